@@ -1,0 +1,60 @@
+// Diagnostic codes of the assembler and the one table of their texts.
+#pragma once
+
+#include <cstdint>
+
+enum ErrorCode : int {
+  ERR_NONE = 0,
+  ERR_SYNTAX = 1,
+  ERR_SYMBOL_NOT_FOUND = 2,
+  ERR_BAD_EXPRESSION = 3,
+  ERR_DIVIDE_BY_ZERO = 4,
+  ERR_UNMATCHED_PARENS = 5,
+  ERR_NO_END = 6,
+  ERR_DUPLICATE_LABEL = 7,
+  ERR_BAD_OPERATION = 8,
+  ERR_SYMBOL_TABLE_FULL = 9,
+  ERR_WRONG_SIZE = 10,
+  ERR_BRANCH_RANGE = 11,
+  ERR_INVALID_QUANTITY = 12,
+  ERR_INVALID_OPCODE = 13,
+  ERR_LABEL_TRUNCATED = 14,
+  ERR_UNKNOWN_DIRECTIVE = 15,
+  ERR_PAGE_CROSSING = 16,
+  ERR_STRING_TOO_LONG = 17,
+  ERR_INDIRECT_CROSSES_PAGE = 18,
+  ERR_ANONYMOUS_TABLE_FULL = 19,
+};
+
+// Message texts, indexed by ErrorCode. Codes 6, 12 and 16 are raised by no
+// operation but keep their places.
+inline constexpr const char* MessageTable[] = {
+    "No error",
+    "Syntax error",
+    "Symbol not found",
+    "Bad expression",
+    "Divide by zero",
+    "Unmatched parentheses",
+    "No .END directive",
+    "Duplicate label",
+    "Bad operation",
+    "Symbol table full",
+    "Wrong size for type",
+    "Branch out of range",
+    "Invalid quantity",
+    "Invalid opcode or expression",
+    "Label truncated",
+    "Unknown directive",
+    "Page boundary crossing",
+    "String too long",
+    "Indirect operand crosses page",
+    "Anonymous label table full",
+};
+static_assert(sizeof(MessageTable) / sizeof(MessageTable[0]) == ERR_ANONYMOUS_TABLE_FULL + 1,
+              "MessageTable must hold one text per ErrorCode");
+
+// The text of a code; out-of-range codes read as the last entry's neighbour "No error".
+inline const char* MessageText(int code) {
+  if (code < 0 || code > ERR_ANONYMOUS_TABLE_FULL) return MessageTable[0];
+  return MessageTable[code];
+}

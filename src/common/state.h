@@ -1,0 +1,176 @@
+// The one record of an assembly run: every field that the passes, directives and reports share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/outfile.h"
+
+// Status bits of the current line (pass 4) or of the pass so far (passes 2 and 3).
+enum : uint32_t {
+  LF_ORIGIN_SET = 0x01,
+  LF_END_SEEN = 0x02,
+  LF_WARNING = 0x04,
+  LF_ERROR = 0x08,
+  LF_SHOW_ADDRESS = 0x10,
+  LF_BRANCH_RANGE = 0x20,
+  LF_BRANCH_PAGE_CROSS = 0x40,
+  LF_BAD_ROM_SIZE = 0x80,
+};
+
+// Listing and output options set by LIST, NOLIST, PAGE, PRINT and FILES.
+enum : uint32_t {
+  OPT_LIST = 0x001,
+  OPT_CYCLES = 0x002,
+  OPT_XREF = 0x004,
+  OPT_H65 = 0x008,
+  OPT_H6X = 0x010,
+  OPT_INTHEX = 0x020,
+  OPT_MOTSREC = 0x040,
+  OPT_CHKSUM = 0x080,
+  OPT_STATS = 0x100,
+  OPT_ROM = 0x200,
+  OPT_PAGE = 0x400,
+  OPT_MOSHEX = 0x800,
+};
+
+inline constexpr int kMaxIncludeLevel = 9;
+inline constexpr int kIncludeLevels = kMaxIncludeLevel + 1;
+// Most bytes one line may produce: 256 for data directives; ALIGN with a fill
+// may produce up to a whole 64 KiB address space.
+inline constexpr int kLineCodeCapacity = 65536;
+inline constexpr int kDataLineLimit = 256;
+inline constexpr int32_t kDefaultSymbolCapacity = 2000;
+inline constexpr int32_t kDefaultAnonymousCapacity = 1000;
+
+// One named label of the program.
+struct SymbolEntry {
+  char name[17] = {};       // significant name, upper case; empty = free entry
+  uint8_t nameLength = 0;
+  uint16_t value = 0;
+  int32_t sourceLine = 0;   // defining line within its own file
+  int32_t listingLine = 0;  // listing line of the defining line, set in pass 4
+  uint32_t refSlot = 0;     // pass 2: references counted; later: first ReferenceList slot
+};
+
+// The used entries of the table, an unbroken run from index 0, with a hash
+// index beside them. The array grows as labels are entered; `capacity` is the limit.
+struct SymbolTable {
+  std::vector<SymbolEntry> entries;
+  std::vector<int32_t> hashSlots;  // open addressing: entry index + 1, 0 = empty
+  int32_t capacity = kDefaultSymbolCapacity;
+  std::vector<int32_t> referenceList;  // line numbers, one slot per pass-2 reference
+};
+
+// Recorded anonymous labels; entries past `entries.size()` read as 0.
+struct AnonymousLabelTable {
+  std::vector<int32_t> entries;
+  int32_t capacity = kDefaultAnonymousCapacity;
+};
+
+struct AssemblyState {
+  // --- run settings (command line) ---
+  int32_t symbolCapacity = kDefaultSymbolCapacity;
+  int32_t anonymousCapacity = kDefaultAnonymousCapacity;
+  std::string commandLineName;
+  std::string sourcePath;
+  std::string baseName;
+
+  // --- pass control (driver) ---
+  int passNumber = 0;              // 1..4; 0 while the listing evaluates a label line
+  int32_t runningLineNumber = 0;   // line within the work file, per pass
+  uint32_t lineFlags = 0;          // LF_ bits
+  int32_t warningCount = 0;
+  int32_t sourceLineCount = 0;     // lines processed by pass 4
+  std::string titleText;
+
+  // --- source position (include expansion and line tags) ---
+  int includeLevel = 0;
+  int maxIncludeLevel = 0;
+  int32_t levelLineNumbers[kIncludeLevels] = {};
+  std::string levelFileNames[kIncludeLevels];
+  int32_t sourceLineNumber = 0;
+
+  // --- code generation (line processor and encoder) ---
+  int32_t locationCounter = 0;
+  int32_t lineStartAddress = 0;
+  std::vector<uint8_t> lineCode = std::vector<uint8_t>(kLineCodeCapacity);  // LineCodeBuffer
+  int32_t lineCodeLength = 0;
+  const char* lineCursor = nullptr;
+  bool lineIsInstruction = false;
+  int32_t currentLabel = -1;       // index of the most recent label line's symbol
+
+  // --- options (PRINT, FILES and friends) ---
+  uint32_t optionFlags = 0;        // OPT_ bits
+  int32_t romSize = 0;             // ROMSIZE
+  int32_t listingColumns = 78;
+  int32_t listingRows = 60;
+  bool sortSymbolsByName = true;
+  bool showSourceLines = true;
+  bool sortOpcodesByCount = true;
+  std::string titleDirectiveText;
+
+  // --- symbols ---
+  SymbolTable symbols;
+  int32_t symbolCount = 0;
+  int32_t referenceCount = 0;
+  int32_t unreferencedLabelCount = 0;
+  AnonymousLabelTable anonymous;
+  int32_t anonymousLabelCount = 0;
+
+  // --- expression lexer ---
+  const char* cursor = nullptr;
+  std::string tokenText;
+  int tokenKind = 0;
+  int keywordIndex = 0;
+  int parenDepth = 0;              // nesting of the evaluation in progress
+
+  // --- opcode usage ---
+  int32_t opcodeUsageCounts[256] = {};
+
+  // --- listing and object figures ---
+  int32_t listingLineNumber = 0;
+  int32_t pageNumber = 0;
+  int32_t pageRowCount = 0;
+  int32_t codeChecksum = 0;
+  int32_t lowestAddress = 65535;
+  int32_t highestAddress = 0;
+
+  // --- the current line as the listing needs it (set by the driver) ---
+  const char* workLine = nullptr;  // the work-file line with its 8-character tag
+  std::size_t workLineLength = 0;
+  const char* foldedText = nullptr;  // the text ProcessLine received (comment cut)
+
+  // --- open files (owned by the driver) ---
+  OutFile console;
+  OutFile log;
+  OutFile listing;
+  OutFile rawObject;
+  OutFile crossReference;
+  OutFile* report = nullptr;       // where the page machinery writes
+  bool outputFailed = false;       // a requested output could not be written
+};
+
+// Wrap-around 32-bit arithmetic on signed values, without undefined behaviour.
+inline int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int32_t WrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+
+// Appends one byte to the LineCodeBuffer (the location counter is not touched).
+inline void AppendCodeByte(AssemblyState& state, uint8_t byte) {
+  if (state.lineCodeLength < kLineCodeCapacity) state.lineCode[state.lineCodeLength++] = byte;
+}
+// Appends one byte and advances the location counter by one.
+inline void EmitCodeByte(AssemblyState& state, uint8_t byte) {
+  AppendCodeByte(state, byte);
+  state.locationCounter = WrapAdd(state.locationCounter, 1);
+}

@@ -1,0 +1,14 @@
+// Directive dispatcher and the location, control and option directives.
+#pragma once
+
+#include "common/state.h"
+
+inline constexpr int kDirectiveCount = 27;
+extern const char* const DirectiveNames[kDirectiveCount];
+
+// Index 0..26 of the directive whose name `text` begins with (one '.' skipped), or -1.
+int LookUpDirective(const char* text);
+// Runs the directive at state.lineCursor (standing at the '.').
+ErrorCode DispatchDirective(AssemblyState& state);
+void ParsePrintOptions(AssemblyState& state, const char* operand);
+ErrorCode ParseFilesOptions(AssemblyState& state, const char* operand);

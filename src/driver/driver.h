@@ -1,0 +1,13 @@
+// The whole run: command line, include expansion, the four passes and the end-of-run outputs.
+#pragma once
+
+#include <cstdio>
+
+#include "common/state.h"
+
+// Runs the assembler as the program would with these arguments (argv[0] is the
+// program name). `input` serves the file-name prompt, `console` takes all
+// console output. Returns the exit status.
+int RunOrvik(int argc, const char* const* argv, std::FILE* input, std::FILE* console);
+// The passes and outputs for a state whose sourcePath and baseName are set.
+int RunPasses(AssemblyState& state);

@@ -1,0 +1,25 @@
+// Expression evaluator: thirteen precedence levels over 32-bit wrap-around integers.
+#pragma once
+
+#include <cstdint>
+
+#include "common/state.h"
+
+enum EvalCode : int {
+  EVAL_OK = 0,
+  EVAL_EMPTY = 1,
+  EVAL_UNMATCHED = 2,
+  EVAL_SYNTAX = 3,
+  EVAL_DIVZERO = 4,
+  EVAL_UNDEFINED = 5,
+};
+
+// Deepest parenthesis nesting accepted; the parenthesis that would open one
+// more level is a syntax error.
+inline constexpr int kMaxParenDepth = 1000;
+
+// Evaluates the expression at the start of `text`. The value is written in
+// every case: on failure it holds what had been combined before the failure.
+ErrorCode EvaluateExpression(AssemblyState& state, const char* text, int32_t* value);
+// The same, returning the evaluation code.
+EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value);

@@ -1,0 +1,35 @@
+// Expression lexer: cuts an operand text into tokens and turns literal and name tokens into values.
+#pragma once
+
+#include <cstdint>
+
+#include "common/state.h"
+
+enum TokenKind : int {
+  TOKEN_END = 0,
+  TOKEN_OPERATOR = 1,
+  TOKEN_KEYWORD = 2,
+  TOKEN_NUMBER = 3,
+  TOKEN_NAME = 4,
+  TOKEN_BAD = 5,
+};
+
+enum KeywordIndex : int {
+  KW_NONE = 0, KW_AND, KW_OR, KW_XOR, KW_NOT, KW_SHR, KW_SHL, KW_EQ, KW_NEQ, KW_GE, KW_LE, KW_GT, KW_LT,
+};
+
+inline constexpr const char* KeywordTable[] = {
+    "NONE", "AND", "OR", "XOR", "NOT", "SHR", "SHL", "EQ", "NEQ", "GE", "LE", "GT", "LT",
+};
+static_assert(sizeof(KeywordTable) / sizeof(KeywordTable[0]) == KW_LT + 1, "one text per keyword");
+
+enum LiteralResult : int {
+  LIT_OK = 0,
+  LIT_MALFORMED = 1,
+  LIT_UNDEFINED = 2,
+};
+
+// Reads the token at state.cursor into tokenText, tokenKind and keywordIndex.
+void NextToken(AssemblyState& state);
+// Converts a number or name token text; names go through LookUpSymbol.
+LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* value);

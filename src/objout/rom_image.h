@@ -1,0 +1,12 @@
+// The ROM image: its size checks and the plain binary written from the object dump.
+#pragma once
+
+#include <string>
+
+#include "common/state.h"
+
+inline constexpr int32_t kRomImageCapacity = 32768;
+
+// The log line, the two size warnings, and the image when the checks pass.
+void RunRomStep(AssemblyState& state, const std::string& baseName);
+void WriteRomImage(AssemblyState& state, const std::string& baseName);

@@ -1,0 +1,65 @@
+// Character classes and the small text operations every part of a source line is read with.
+#pragma once
+
+#include <cstdint>
+
+enum : uint8_t {
+  CC_BLANK = 0x01,
+  CC_LETTER = 0x02,
+  CC_DIGIT = 0x04,
+  CC_NAME_START = 0x08,
+  CC_NAME_CHAR = 0x10,
+  CC_HEX_DIGIT = 0x20,
+};
+
+struct CharClassTable {
+  uint8_t bits[256];
+};
+
+constexpr CharClassTable MakeCharClassTable() {
+  CharClassTable t{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t b = 0;
+    if (c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32) b |= CC_BLANK;
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    bool digit = c >= '0' && c <= '9';
+    if (letter) b |= CC_LETTER;
+    if (digit) b |= CC_DIGIT;
+    if (letter || c == '_') b |= CC_NAME_START;
+    if (letter || digit || c == '_' || c == '.' || c == ':' || c == '@' || c == '?') b |= CC_NAME_CHAR;
+    if (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) b |= CC_HEX_DIGIT;
+    t.bits[c] = b;
+  }
+  return t;
+}
+
+// Bytes 128 to 255 and the terminator belong to no class.
+inline constexpr CharClassTable kCharClasses = MakeCharClassTable();
+
+inline bool HasClass(char c, uint8_t cls) { return (kCharClasses.bits[static_cast<unsigned char>(c)] & cls) != 0; }
+inline bool IsBlank(char c) { return HasClass(c, CC_BLANK); }
+inline bool IsLetter(char c) { return HasClass(c, CC_LETTER); }
+inline bool IsDigit(char c) { return HasClass(c, CC_DIGIT); }
+inline bool IsHexDigit(char c) { return HasClass(c, CC_HEX_DIGIT); }
+inline bool IsNameStart(char c) { return HasClass(c, CC_NAME_START); }
+inline bool IsNameChar(char c) { return HasClass(c, CC_NAME_CHAR); }
+inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
+
+// Upper-cases every letter outside quoted stretches, in place, up to the terminator.
+void FoldToUpper(char* text);
+// The first position at or after `p` that is not a blank.
+inline const char* SkipBlanks(const char* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+inline char* SkipBlanks(char* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+// The first position at or after `p` that is not a name character.
+inline const char* SkipName(const char* p) {
+  while (IsNameChar(*p)) ++p;
+  return p;
+}
+// Commas outside quotes before the first ';' outside quotes.
+int CountCommas(const char* text);

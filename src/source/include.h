@@ -1,0 +1,30 @@
+// Include expansion into the tagged work file, and the line tags read back by every pass.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/state.h"
+
+inline constexpr int32_t kMaxLinesPerFile = 99999;
+
+enum ExpandFailure : int {
+  EXPAND_OK = 0,
+  EXPAND_OPEN_FAILED,     // "ERROR! Unable to open %s."
+  EXPAND_TOO_DEEP,        // "ERROR! Include files nested too deeply: %s."
+  EXPAND_TOO_MANY_LINES,  // "ERROR! Too many lines in %s."
+};
+
+struct ExpandResult {
+  ExpandFailure failure;
+  int level;  // level of the file that failed
+};
+
+// Copies file `name` (level `level`) and every file it includes into `work`.
+ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, int level, OutFile& work);
+// Writes the two-line console report of a failed expansion.
+void ReportExpandFailure(AssemblyState& state, const ExpandResult& result);
+// Decodes the 8-character tag at the start of a work-file line.
+int32_t DecodeLineTag(AssemblyState& state, const char* workLine);
+// Stores the name of an .INCLUDE line for the next level's diagnostics.
+void RecordIncludeName(AssemblyState& state, const char* operand);

@@ -1,0 +1,26 @@
+// The one line reader: every file the assembler reads is split into lines here.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Reads a file in large blocks. A line is everything up to and including its
+// "\n"; a last line without one is still a line. Lines have no length limit.
+struct LineReader {
+  std::FILE* stream = nullptr;
+  bool sourceText = false;  // CR LF reads as LF, and a Ctrl-Z byte ends the file
+  bool atEnd = false;
+  bool readError = false;
+  std::vector<char> block;
+  std::size_t blockStart = 0;
+  std::size_t blockEnd = 0;
+  std::string line;         // the current line, NUL bytes included as read
+};
+
+// Opens `name` for reading. Returns false when it cannot be opened (or is a directory).
+bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText);
+// Reads the next line into reader.line; false at the end of the file.
+bool LineReaderNext(LineReader& reader);
+void LineReaderClose(LineReader& reader);

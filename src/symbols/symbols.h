@@ -1,0 +1,48 @@
+// The symbol table: labels entered in pass 1, their values, and the references counted and recorded.
+#pragma once
+
+#include <cstdint>
+
+#include "common/state.h"
+
+inline constexpr int kSignificantNameLength = 16;
+
+// Result of DefineSymbol: the code (ERR_NONE, ERR_LABEL_TRUNCATED,
+// ERR_DUPLICATE_LABEL or ERR_SYMBOL_TABLE_FULL) and, for a duplicate, the
+// index of the entry that already holds the name.
+struct DefineResult {
+  ErrorCode code;
+  int32_t duplicateIndex;
+};
+
+// Significant name of the text: the run of name characters at its start, one
+// trailing ':' dropped, cut to 16. Writes up to 16 characters and a terminator
+// into `name`; returns the length and sets `truncated` when the run was longer.
+int SignificantName(const char* text, char name[kSignificantNameLength + 1], bool* truncated);
+
+// Makes every entry free and sizes the table for `symbolCapacity` entries.
+void ResetSymbols(AssemblyState& state);
+// Enters the label at the start of `text` (pass 1).
+DefineResult DefineSymbol(AssemblyState& state, const char* text, int32_t sourceLine);
+// The index of the entry named by the start of `text`, or -1. No side effects.
+int32_t FindSymbol(const AssemblyState& state, const char* text);
+// As FindSymbol, and writes the value (0 when not found). Counts the reference
+// in pass 2 and records the referencing line in pass 4.
+int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value);
+// The entry's defining line; false when the index is not below the capacity.
+bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line);
+
+const SymbolEntry& SymbolEntryAt(const AssemblyState& state, int32_t index);
+uint16_t SymbolValue(const AssemblyState& state, int32_t index);
+void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value);  // keeps the low 16 bits
+uint32_t SymbolRefSlot(const AssemblyState& state, int32_t index);
+void SetSymbolRefSlot(AssemblyState& state, int32_t index, uint32_t slot);
+
+// Number of used entries; sorts them by name in byte order first when `sort` is set.
+int32_t CountSymbols(AssemblyState& state, bool sort);
+// Turns the pass-2 counts into slot starts, creates the ReferenceList, and sets
+// referenceCount and unreferencedLabelCount.
+void SetUpReferenceSlots(AssemblyState& state);
+// The slot range [first, end) of the entry at `index` in the ReferenceList.
+void SymbolReferenceRange(const AssemblyState& state, int32_t index, uint32_t* first, uint32_t* end);
+void ReleaseReferenceList(AssemblyState& state);
