@@ -1,0 +1,173 @@
+#include "expr/evaluator.h"
+
+#include "expr/lexer.h"
+
+namespace {
+
+// ErrorCode of each evaluation code, indexed by EvalCode.
+constexpr ErrorCode kEvalToError[] = {ERR_NONE,   ERR_SYNTAX,         ERR_UNMATCHED_PARENS,
+                                      ERR_SYNTAX, ERR_DIVIDE_BY_ZERO, ERR_SYMBOL_NOT_FOUND};
+static_assert(sizeof(kEvalToError) / sizeof(kEvalToError[0]) == EVAL_UNDEFINED + 1, "one code per EvalCode");
+
+// Binary operators, by the level that takes them (1 loosest .. 10 tightest).
+enum BinaryOp {
+  OP_NONE, OP_LOR, OP_LXOR, OP_LAND, OP_BOR, OP_BXOR, OP_BAND, OP_EQ, OP_NEQ,
+  OP_LT, OP_LE, OP_GE, OP_GT, OP_SHL, OP_SHR, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD,
+};
+
+struct OperatorInfo {
+  BinaryOp op;
+  int level;
+};
+
+OperatorInfo CurrentOperator(const AssemblyState& state) {
+  char first = state.tokenText.empty() ? '\0' : state.tokenText[0];
+  switch (state.keywordIndex) {
+    case KW_OR: return {OP_LOR, 1};
+    case KW_XOR: return {OP_LXOR, 1};
+    case KW_AND: return {OP_LAND, 2};
+    case KW_EQ: return {OP_EQ, 6};
+    case KW_NEQ: return {OP_NEQ, 6};
+    case KW_LT: return {OP_LT, 7};
+    case KW_LE: return {OP_LE, 7};
+    case KW_GE: return {OP_GE, 7};
+    case KW_GT: return {OP_GT, 7};
+    case KW_SHL: return {OP_SHL, 8};
+    case KW_SHR: return {OP_SHR, 8};
+    default: break;
+  }
+  switch (first) {
+    case '|': return {OP_BOR, 3};
+    case '^': return {OP_BXOR, 4};
+    case '&': return {OP_BAND, 5};
+    case '<': return {OP_LT, 7};
+    case '>': return {OP_GT, 7};
+    case '+': return {OP_ADD, 9};
+    case '-': return {OP_SUB, 9};
+    case '*': return {OP_MUL, 10};
+    case '/': return {OP_DIV, 10};
+    case '%': return {OP_MOD, 10};
+    default: return {OP_NONE, 0};
+  }
+}
+
+int32_t Combine(BinaryOp op, int32_t a, int32_t b) {
+  switch (op) {
+    case OP_LOR: return (a != 0 || b != 0) ? 1 : 0;
+    case OP_LXOR: return ((a != 0) != (b != 0)) ? 1 : 0;
+    case OP_LAND: return (a != 0 && b != 0) ? 1 : 0;
+    case OP_BOR: return a | b;
+    case OP_BXOR: return a ^ b;
+    case OP_BAND: return a & b;
+    case OP_EQ: return a == b ? 1 : 0;
+    case OP_NEQ: return a != b ? 1 : 0;
+    case OP_LT: return a < b ? 1 : 0;
+    case OP_LE: return a <= b ? 1 : 0;
+    case OP_GE: return a >= b ? 1 : 0;
+    case OP_GT: return a > b ? 1 : 0;
+    case OP_SHL: return static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31));
+    case OP_SHR: {
+      int n = b & 31;
+      uint32_t u = static_cast<uint32_t>(a) >> n;
+      if (a < 0 && n > 0) u |= ~(0xFFFFFFFFu >> n);  // copy the sign bit
+      return static_cast<int32_t>(u);
+    }
+    case OP_ADD: return WrapAdd(a, b);
+    case OP_SUB: return WrapSub(a, b);
+    case OP_MUL: return WrapMul(a, b);
+    case OP_DIV:
+      if (b == -1) return WrapNeg(a);  // the most negative value stays itself
+      return a / b;
+    case OP_MOD:
+      if (b == -1) return 0;
+      return a % b;
+    case OP_NONE: break;
+  }
+  return a;
+}
+
+EvalCode Binary(AssemblyState& state, int minLevel, int32_t* result);
+
+// Parentheses and operands.
+EvalCode Primary(AssemblyState& state, int32_t* result) {
+  if (!state.tokenText.empty() && state.tokenText[0] == '(') {
+    if (state.parenDepth >= kMaxParenDepth) return EVAL_SYNTAX;
+    ++state.parenDepth;
+    NextToken(state);
+    EvalCode code = Binary(state, 1, result);
+    --state.parenDepth;
+    if (code != EVAL_OK) return code;
+    if (state.tokenText.empty() || state.tokenText[0] != ')') return EVAL_UNMATCHED;
+    NextToken(state);
+    return EVAL_OK;
+  }
+  if (state.tokenKind != TOKEN_NUMBER && state.tokenKind != TOKEN_NAME) return EVAL_SYNTAX;
+  int32_t value = 0;
+  LiteralResult lit = LiteralValue(state, state.tokenText.c_str(), &value);
+  if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
+  if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
+  *result = value;
+  NextToken(state);
+  return EVAL_OK;
+}
+
+// One unary operator at most before each operand.
+EvalCode Unary(AssemblyState& state, int32_t* result) {
+  char op = 0;
+  char first = state.tokenText.empty() ? '\0' : state.tokenText[0];
+  if (first == '+' || first == '-' || first == '~' || first == '<' || first == '>') {
+    op = first;
+    NextToken(state);
+  } else if (state.keywordIndex == KW_NOT) {
+    op = 'N';
+    NextToken(state);
+  }
+  EvalCode code = Primary(state, result);
+  if (code != EVAL_OK) return code;
+  int32_t v = *result;
+  switch (op) {
+    case '-': v = WrapNeg(v); break;
+    case '~': v = static_cast<int32_t>(~static_cast<uint32_t>(v) & 0xFFFFu); break;
+    case '<': v = v & 0xFF; break;
+    case '>': v = v / 256; break;
+    case 'N': v = v == 0 ? 1 : 0; break;
+    default: break;
+  }
+  *result = v;
+  return EVAL_OK;
+}
+
+// Levels minLevel..10: every binary operator is left-associative, and an
+// operator combines only after its right operand succeeded.
+EvalCode Binary(AssemblyState& state, int minLevel, int32_t* result) {
+  EvalCode code = Unary(state, result);
+  if (code != EVAL_OK) return code;
+  for (;;) {
+    OperatorInfo info = CurrentOperator(state);
+    if (info.op == OP_NONE || info.level < minLevel) return EVAL_OK;
+    NextToken(state);
+    int32_t right = 0;
+    code = Binary(state, info.level + 1, &right);
+    if (code != EVAL_OK) return code;
+    if ((info.op == OP_DIV || info.op == OP_MOD) && right == 0) return EVAL_DIVZERO;
+    *result = Combine(info.op, *result, right);
+  }
+}
+
+}  // namespace
+
+EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
+  state.cursor = text;
+  state.parenDepth = 0;
+  *value = 0;
+  NextToken(state);
+  if (state.tokenKind == TOKEN_END) return EVAL_EMPTY;
+  if (state.tokenKind == TOKEN_BAD) return EVAL_SYNTAX;
+  EvalCode code = Binary(state, 1, value);
+  if (state.tokenKind == TOKEN_BAD) return EVAL_SYNTAX;
+  return code;
+}
+
+ErrorCode EvaluateExpression(AssemblyState& state, const char* text, int32_t* value) {
+  return kEvalToError[Evaluate(state, text, value)];
+}

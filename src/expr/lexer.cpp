@@ -1,0 +1,103 @@
+#include "expr/lexer.h"
+
+#include <cstring>
+
+#include "source/chars.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+bool IsOperatorChar(char c) { return c != '\0' && std::strchr("|^~&+-*/()<>", c) != nullptr; }
+
+void AppendDecimal(std::string& text, unsigned value) {
+  char digits[4];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) text.push_back(digits[--n]);
+}
+
+}  // namespace
+
+void NextToken(AssemblyState& state) {
+  state.tokenKind = TOKEN_END;
+  state.keywordIndex = KW_NONE;
+  std::string& text = state.tokenText;
+  text.clear();
+  const char* p = SkipBlanks(state.cursor);
+  if (*p == '%') {
+    text.push_back('%');
+    ++p;
+  }
+  char c = *p;
+  if (c == '$') {
+    text.push_back(c);
+    ++p;
+    while (IsHexDigit(*p)) text.push_back(*p++);
+    state.tokenKind = TOKEN_NUMBER;
+  } else if (IsDigit(c)) {
+    while (IsDigit(*p)) text.push_back(*p++);
+    state.tokenKind = TOKEN_NUMBER;
+  } else if (c == '\'') {
+    if (p[1] == '\0') {
+      // A quote that ends the text has no character to take.
+      state.tokenKind = TOKEN_BAD;
+    } else {
+      unsigned code = static_cast<unsigned char>(p[1]);
+      p += 2;
+      if (*p != '\0') ++p;  // the closing quote is assumed, whatever stands there
+      AppendDecimal(text, code);
+      state.tokenKind = TOKEN_NUMBER;
+    }
+  } else if (IsNameStart(c)) {
+    while (IsNameChar(*p)) text.push_back(*p++);
+    state.tokenKind = TOKEN_NAME;
+    for (int k = 0; k <= KW_LT; ++k) {
+      if (text == KeywordTable[k]) {
+        state.tokenKind = TOKEN_KEYWORD;
+        state.keywordIndex = k;
+        break;
+      }
+    }
+  } else if (IsOperatorChar(c)) {
+    text.push_back(c);
+    ++p;
+    state.tokenKind = TOKEN_OPERATOR;
+  } else if (c == '\0' || c == ';' || c == ',') {
+    state.tokenKind = TOKEN_END;
+  } else {
+    state.tokenKind = TOKEN_BAD;
+  }
+  state.cursor = p;
+}
+
+LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* value) {
+  *value = 0;
+  const char* p = SkipBlanks(text);
+  uint32_t v = 0;
+  if (*p == '$') {
+    ++p;
+    if (!IsHexDigit(*p)) return LIT_MALFORMED;
+    while (IsHexDigit(*p)) {
+      char c = *p++;
+      unsigned d = IsDigit(c) ? static_cast<unsigned>(c - '0')
+                              : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+      v = (v << 4) | d;
+    }
+  } else if (*p == '%') {
+    ++p;
+    while (*p == '0') ++p;
+    if (*p != '1') return LIT_MALFORMED;
+    while (IsDigit(*p)) v = v * 2u + static_cast<unsigned>(*p++ - '0');
+  } else if (IsDigit(*p)) {
+    while (IsDigit(*p)) v = v * 10u + static_cast<unsigned>(*p++ - '0');
+  } else {
+    int32_t symbolValue = 0;
+    if (LookUpSymbol(state, p, &symbolValue) < 0) return LIT_UNDEFINED;
+    v = static_cast<uint32_t>(symbolValue);
+  }
+  *value = static_cast<int32_t>(v);
+  return LIT_OK;
+}

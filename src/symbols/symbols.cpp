@@ -1,0 +1,193 @@
+#include "symbols/symbols.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "source/chars.h"
+
+namespace {
+
+uint32_t HashName(const char* name, int length) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < length; ++i) {
+    h ^= static_cast<unsigned char>(name[i]);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+bool NameEquals(const SymbolEntry& e, const char* name, int length) {
+  return e.nameLength == length && std::memcmp(e.name, name, static_cast<std::size_t>(length)) == 0;
+}
+
+void InsertIntoIndex(SymbolTable& table, int32_t index) {
+  const SymbolEntry& e = table.entries[static_cast<std::size_t>(index)];
+  std::size_t mask = table.hashSlots.size() - 1;
+  std::size_t slot = HashName(e.name, e.nameLength) & mask;
+  while (table.hashSlots[slot] != 0) slot = (slot + 1) & mask;
+  table.hashSlots[slot] = index + 1;
+}
+
+void RebuildIndex(SymbolTable& table) {
+  std::size_t want = 64;
+  while (want < table.entries.size() * 2 + 2) want *= 2;
+  table.hashSlots.assign(want, 0);
+  for (std::size_t i = 0; i < table.entries.size(); ++i) InsertIntoIndex(table, static_cast<int32_t>(i));
+}
+
+// The index of the entry with this significant name, or -1.
+int32_t FindName(const SymbolTable& table, const char* name, int length) {
+  if (table.hashSlots.empty() || length == 0) return -1;
+  std::size_t mask = table.hashSlots.size() - 1;
+  std::size_t slot = HashName(name, length) & mask;
+  while (table.hashSlots[slot] != 0) {
+    int32_t index = table.hashSlots[slot] - 1;
+    if (NameEquals(table.entries[static_cast<std::size_t>(index)], name, length)) return index;
+    slot = (slot + 1) & mask;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int SignificantName(const char* text, char name[kSignificantNameLength + 1], bool* truncated) {
+  const char* end = SkipName(text);
+  std::size_t run = static_cast<std::size_t>(end - text);
+  if (run > 0 && text[run - 1] == ':') --run;
+  std::size_t kept = std::min<std::size_t>(run, kSignificantNameLength);
+  std::memcpy(name, text, kept);
+  name[kept] = '\0';
+  if (truncated != nullptr) *truncated = run > kSignificantNameLength;
+  return static_cast<int>(kept);
+}
+
+void ResetSymbols(AssemblyState& state) {
+  SymbolTable& table = state.symbols;
+  table.capacity = state.symbolCapacity;
+  table.entries.clear();
+  table.referenceList.clear();
+  RebuildIndex(table);
+}
+
+DefineResult DefineSymbol(AssemblyState& state, const char* text, int32_t sourceLine) {
+  SymbolTable& table = state.symbols;
+  char name[kSignificantNameLength + 1];
+  bool truncated = false;
+  int length = SignificantName(text, name, &truncated);
+  int32_t existing = FindName(table, name, length);
+  if (existing >= 0) return {ERR_DUPLICATE_LABEL, existing};
+  if (static_cast<int64_t>(table.entries.size()) >= table.capacity) return {ERR_SYMBOL_TABLE_FULL, -1};
+  // An empty name equals the first free entry's empty name: a duplicate, nothing stored.
+  if (length == 0) return {ERR_DUPLICATE_LABEL, static_cast<int32_t>(table.entries.size())};
+  SymbolEntry entry;
+  std::memcpy(entry.name, name, static_cast<std::size_t>(length) + 1);
+  entry.nameLength = static_cast<uint8_t>(length);
+  entry.sourceLine = sourceLine;
+  table.entries.push_back(entry);
+  if (table.entries.size() * 2 + 2 > table.hashSlots.size()) {
+    RebuildIndex(table);
+  } else {
+    InsertIntoIndex(table, static_cast<int32_t>(table.entries.size() - 1));
+  }
+  return {truncated ? ERR_LABEL_TRUNCATED : ERR_NONE, -1};
+}
+
+int32_t FindSymbol(const AssemblyState& state, const char* text) {
+  char name[kSignificantNameLength + 1];
+  int length = SignificantName(text, name, nullptr);
+  return FindName(state.symbols, name, length);
+}
+
+int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value) {
+  int32_t index = FindSymbol(state, text);
+  if (index < 0) {
+    *value = 0;
+    return -1;
+  }
+  SymbolTable& table = state.symbols;
+  SymbolEntry& e = table.entries[static_cast<std::size_t>(index)];
+  *value = e.value;
+  if (state.passNumber == 2) {
+    ++e.refSlot;
+  } else if (state.passNumber == 4) {
+    uint32_t first = 0;
+    uint32_t end = 0;
+    SymbolReferenceRange(state, index, &first, &end);
+    int32_t line = state.showSourceLines ? state.sourceLineNumber : state.listingLineNumber;
+    for (uint32_t slot = first; slot < end && slot < table.referenceList.size(); ++slot) {
+      if (table.referenceList[slot] == 0) {
+        table.referenceList[slot] = line;
+        break;
+      }
+    }
+  }
+  return index;
+}
+
+bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line) {
+  if (index < 0 || index >= state.symbols.capacity) return false;
+  if (static_cast<std::size_t>(index) >= state.symbols.entries.size()) {
+    *line = 0;
+  } else {
+    *line = state.symbols.entries[static_cast<std::size_t>(index)].sourceLine;
+  }
+  return true;
+}
+
+const SymbolEntry& SymbolEntryAt(const AssemblyState& state, int32_t index) {
+  return state.symbols.entries[static_cast<std::size_t>(index)];
+}
+
+uint16_t SymbolValue(const AssemblyState& state, int32_t index) { return SymbolEntryAt(state, index).value; }
+
+void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value) {
+  state.symbols.entries[static_cast<std::size_t>(index)].value = static_cast<uint16_t>(value);
+}
+
+uint32_t SymbolRefSlot(const AssemblyState& state, int32_t index) { return SymbolEntryAt(state, index).refSlot; }
+
+void SetSymbolRefSlot(AssemblyState& state, int32_t index, uint32_t slot) {
+  state.symbols.entries[static_cast<std::size_t>(index)].refSlot = slot;
+}
+
+int32_t CountSymbols(AssemblyState& state, bool sort) {
+  SymbolTable& table = state.symbols;
+  if (sort) {
+    std::sort(table.entries.begin(), table.entries.end(), [](const SymbolEntry& a, const SymbolEntry& b) {
+      int n = std::min(a.nameLength, b.nameLength);
+      int c = std::memcmp(a.name, b.name, static_cast<std::size_t>(n));
+      if (c != 0) return c < 0;
+      return a.nameLength < b.nameLength;
+    });
+    RebuildIndex(table);
+  }
+  return static_cast<int32_t>(table.entries.size());
+}
+
+void SetUpReferenceSlots(AssemblyState& state) {
+  SymbolTable& table = state.symbols;
+  uint32_t total = 0;
+  int32_t unreferenced = 0;
+  for (SymbolEntry& e : table.entries) {
+    uint32_t count = e.refSlot;
+    e.refSlot = total;
+    total += count;
+    if (count == 0) ++unreferenced;
+  }
+  table.referenceList.assign(total, 0);
+  state.referenceCount = static_cast<int32_t>(total);
+  state.unreferencedLabelCount = unreferenced;
+}
+
+void SymbolReferenceRange(const AssemblyState& state, int32_t index, uint32_t* first, uint32_t* end) {
+  const SymbolTable& table = state.symbols;
+  std::size_t i = static_cast<std::size_t>(index);
+  *first = table.entries[i].refSlot;
+  *end = i + 1 < table.entries.size() ? table.entries[i + 1].refSlot
+                                      : static_cast<uint32_t>(table.referenceList.size());
+}
+
+void ReleaseReferenceList(AssemblyState& state) {
+  state.symbols.referenceList.clear();
+  state.symbols.referenceList.shrink_to_fit();
+}
