@@ -1,6 +1,7 @@
 // The one record of an assembly run: every field that the passes, directives and reports share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,10 +39,11 @@ enum : uint32_t {
 
 inline constexpr int kMaxIncludeLevel = 9;
 inline constexpr int kIncludeLevels = kMaxIncludeLevel + 1;
-// Most bytes one line may produce: 256 for data directives; ALIGN with a fill
-// may produce up to a whole 64 KiB address space.
-inline constexpr int kLineCodeCapacity = 65536;
-inline constexpr int kDataLineLimit = 256;
+// Initial size of the LineCodeBuffer. Instructions, FILL and strings stay
+// within 256 bytes; long byte lists and ALIGN fills make it grow.
+inline constexpr int kLineCodeCapacity = 256;
+// Longest fill that ALIGN produces: a whole 64 KiB address space.
+inline constexpr int32_t kMaxAlignFill = 65536;
 inline constexpr int32_t kDefaultSymbolCapacity = 2000;
 inline constexpr int32_t kDefaultAnonymousCapacity = 1000;
 
@@ -167,7 +169,9 @@ inline int32_t WrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast
 
 // Appends one byte to the LineCodeBuffer (the location counter is not touched).
 inline void AppendCodeByte(AssemblyState& state, uint8_t byte) {
-  if (state.lineCodeLength < kLineCodeCapacity) state.lineCode[state.lineCodeLength++] = byte;
+  if (static_cast<std::size_t>(state.lineCodeLength) == state.lineCode.size())
+    state.lineCode.resize(state.lineCode.size() * 2);
+  state.lineCode[static_cast<std::size_t>(state.lineCodeLength++)] = byte;
 }
 // Appends one byte and advances the location counter by one.
 inline void EmitCodeByte(AssemblyState& state, uint8_t byte) {

@@ -1,6 +1,8 @@
 // Directive dispatcher and the location, control and option directives.
 #pragma once
 
+#include <string>
+
 #include "common/state.h"
 
 inline constexpr int kDirectiveCount = 27;
@@ -11,4 +13,7 @@ int LookUpDirective(const char* text);
 // Runs the directive at state.lineCursor (standing at the '.').
 ErrorCode DispatchDirective(AssemblyState& state);
 void ParsePrintOptions(AssemblyState& state, const char* operand);
+// The text with a leading '*' (after blanks) replaced by the location counter
+// in unsigned decimal; otherwise the text unchanged. Shared by EQU and "*=".
+const char* ReplaceLocationStar(const AssemblyState& state, const char* text, std::string& buffer);
 ErrorCode ParseFilesOptions(AssemblyState& state, const char* operand);

@@ -1,3 +1,447 @@
 #include "driver/driver.h"
 
-int RunOrvik(int, const char* const*, std::FILE*, std::FILE*) { return 1; }
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "common/file_errors.h"
+#include "cpu6502/line_processor.h"
+#include "driver/command_line.h"
+#include "driver/diagnostics.h"
+#include "objout/hex_formats.h"
+#include "objout/object_file.h"
+#include "objout/rom_image.h"
+#include "reports/listing.h"
+#include "reports/opcode_summary.h"
+#include "reports/statistics.h"
+#include "source/chars.h"
+#include "source/include.h"
+#include "source/line_reader.h"
+#include "symbols/anonymous.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+constexpr int kPass2ErrorLimit = 5;  // the sixth error halts pass 2
+constexpr int kPass4ErrorLimit = 5;
+
+// The work file held in memory for the passes, and the current line.
+struct WorkFile {
+  std::string name;
+  bool created = false;
+  std::string data;
+  std::size_t position = 0;
+  const char* line = nullptr;  // the work-file line, tag included
+  std::size_t length = 0;      // with its "\n", when it has one
+};
+
+bool NextWorkLine(WorkFile& work) {
+  if (work.position >= work.data.size()) return false;
+  const char* begin = work.data.data() + work.position;
+  std::size_t rest = work.data.size() - work.position;
+  const void* nl = std::memchr(begin, '\n', rest);
+  std::size_t length = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : rest;
+  work.line = begin;
+  work.length = length;
+  work.position += length;
+  return true;
+}
+
+bool ReadWholeFile(const std::string& name, std::string& data) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) return false;
+  data.clear();
+  char block[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) data.append(block, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+void DeleteWorkFile(WorkFile& work) {
+  if (work.created) std::remove(work.name.c_str());
+  work.created = false;
+}
+
+// Ends a run that fails after the log exists.
+int FailRun(AssemblyState& state, WorkFile& work) {
+  CloseOutput(state, state.log);
+  DeleteWorkFile(work);
+  return 1;
+}
+
+// The per-line preparation of every pass: the working copy of the text after
+// the tag, folded, and the decoded tag.
+struct LineCopy {
+  std::string folded;
+  const char* raw = nullptr;  // the unfolded text after the tag
+  std::size_t rawLength = 0;
+};
+
+void PrepareLine(AssemblyState& state, const WorkFile& work, LineCopy& copy) {
+  std::size_t skip = work.length < 8 ? work.length : 8;
+  copy.raw = work.line + skip;
+  copy.rawLength = work.length - skip;
+  copy.folded.assign(copy.raw, copy.rawLength);
+  FoldToUpper(&copy.folded[0]);
+  // The tag must be read from a terminated text: copy it when the line is short.
+  char tag[9] = {};
+  std::memcpy(tag, work.line, skip);
+  DecodeLineTag(state, tag);
+  state.workLine = work.line;
+  state.workLineLength = work.length;
+}
+
+void ResetLevelLines(AssemblyState& state) {
+  for (int32_t& n : state.levelLineNumbers) n = 0;
+}
+
+// True when the folded text holds ".END" with no ';' before it.
+bool EndsPassOne(const char* text) {
+  const char* end = std::strstr(text, ".END");
+  if (end == nullptr) return false;
+  const char* semicolon = std::strchr(text, ';');
+  return semicolon == nullptr || semicolon > end;
+}
+
+bool SourceDateEpoch(std::time_t* when) {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  long long seconds = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0') return false;
+  *when = static_cast<std::time_t>(seconds);
+  return true;
+}
+
+// Pass 1: every label into the symbol table, every '@' line recorded.
+bool RunPass1(AssemblyState& state, WorkFile& work, LineCopy& copy) {
+  state.passNumber = 1;
+  state.runningLineNumber = 1;
+  state.anonymousLabelCount = 0;
+  ResetLevelLines(state);
+  OutPuts(state.console, "pass 1\n");
+  OutPuts(state.log, "Pass 1: ");
+  work.position = 0;
+  while (NextWorkLine(work)) {
+    PrepareLine(state, work, copy);
+    const char* text = copy.folded.c_str();
+    if (IsNameStart(text[0])) {
+      DefineResult r = DefineSymbol(state, text, state.sourceLineNumber);
+      if (r.code == ERR_DUPLICATE_LABEL) {
+        int32_t line = 0;
+        SymbolDefiningLine(state, r.duplicateIndex, &line);
+        ReportDuplicateLabel(state, line);
+        return false;
+      }
+      if (r.code == ERR_SYMBOL_TABLE_FULL) {
+        ReportPass1Error(state, ERR_SYMBOL_TABLE_FULL);
+        return false;
+      }
+      if (r.code == ERR_LABEL_TRUNCATED) {
+        ReportPass1Warning(state, ERR_LABEL_TRUNCATED);
+        state.lineFlags |= LF_WARNING;
+        ++state.warningCount;
+      }
+    } else if (text[0] == '@') {
+      if (!RecordAnonymousLabel(state, state.runningLineNumber)) {
+        ReportPass1Error(state, ERR_ANONYMOUS_TABLE_FULL);
+        return false;
+      }
+    }
+    if (EndsPassOne(text)) break;
+    ++state.runningLineNumber;
+  }
+  OutPuts(state.log, state.warningCount == 0 ? "OK\n" : "\n");
+  return true;
+}
+
+bool RunPass2(AssemblyState& state, WorkFile& work, LineCopy& copy) {
+  state.passNumber = 2;
+  OutPuts(state.console, "pass 2\n");
+  OutPuts(state.log, "Pass 2: ");
+  int errors = 0;
+  state.lineStartAddress = 0;
+  state.locationCounter = 0;
+  state.runningLineNumber = 1;
+  state.sortSymbolsByName = true;
+  state.anonymousLabelCount = 0;
+  ResetLevelLines(state);
+  state.titleDirectiveText.clear();
+  state.lineFlags = 0;
+  int32_t warningsBefore = state.warningCount;
+  work.position = 0;
+  while (NextWorkLine(work)) {
+    PrepareLine(state, work, copy);
+    state.lineCodeLength = 0;
+    ErrorCode code = ProcessLine(state, &copy.folded[0]);
+    if (state.lineFlags & LF_END_SEEN) break;
+    if (code == ERR_BRANCH_RANGE || code == ERR_LABEL_TRUNCATED) code = ERR_NONE;
+    if (code != ERR_NONE) {
+      ReportLineError(state, code, copy.raw, copy.rawLength);
+      state.lineFlags &= ~LF_ERROR;
+      if (++errors > kPass2ErrorLimit) {
+        ReportTooManyErrors(state);
+        break;
+      }
+    }
+    state.lineStartAddress = state.locationCounter;
+    ++state.runningLineNumber;
+  }
+  if (errors != 0) return false;
+
+  if (!(state.lineFlags & LF_END_SEEN)) {
+    ReportMissingEnd(state);
+    ++state.warningCount;
+  }
+  state.symbolCount = CountSymbols(state, state.sortSymbolsByName);
+  if (!state.titleDirectiveText.empty()) state.titleText += state.titleDirectiveText;
+  state.titleText += "\n";
+  SetUpReferenceSlots(state);
+  if (!(state.lineFlags & LF_ORIGIN_SET)) {
+    ReportMissingOrigin(state);
+    ++state.warningCount;
+  }
+  if (state.warningCount == warningsBefore) OutPuts(state.log, "OK\n");
+  return true;
+}
+
+bool RunPass3(AssemblyState& state, WorkFile& work, LineCopy& copy) {
+  state.passNumber = 3;
+  OutPuts(state.console, "pass 3\n");
+  OutPuts(state.log, "Pass 3: ");
+  state.lineFlags = 0;
+  state.lineStartAddress = 0;
+  state.locationCounter = 0;
+  state.showSourceLines = true;
+  state.runningLineNumber = 1;
+  state.anonymousLabelCount = 0;
+  ResetLevelLines(state);
+  int32_t warningsBefore = state.warningCount;
+  work.position = 0;
+  while (NextWorkLine(work)) {
+    PrepareLine(state, work, copy);
+    state.lineCodeLength = 0;
+    ErrorCode code = ProcessLine(state, &copy.folded[0]);
+    if (state.lineFlags & LF_END_SEEN) break;
+    if (code == ERR_LABEL_TRUNCATED) code = ERR_NONE;
+    if (code != ERR_NONE) {
+      ReportLineError(state, code, copy.raw, copy.rawLength);
+      return false;
+    }
+    state.lineStartAddress = state.locationCounter;
+    ++state.runningLineNumber;
+  }
+  OutPuts(state.log, state.warningCount == warningsBefore ? "OK\n" : "\n");
+  return true;
+}
+
+void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
+  state.passNumber = 4;
+  OutPuts(state.console, "pass 4\n");
+  OutPuts(state.log, "Pass 4: ");
+  state.runningLineNumber = 1;
+  state.pageNumber = 1;
+  state.listingLineNumber = 1;
+  state.codeChecksum = 0;
+  state.locationCounter = 0;
+  state.lineStartAddress = 0;
+  state.lowestAddress = 65535;
+  state.highestAddress = 0;
+  state.lineFlags = 0;
+  state.anonymousLabelCount = 0;
+  ResetLevelLines(state);
+  ClearOpcodeUsage(state);
+  state.sortOpcodesByCount = true;
+  state.optionFlags = OPT_LIST;
+
+  std::string listingName = DerivedName(state, ".lst");
+  if (!OutOpen(state.listing, listingName)) ReportCannotCreate(state, listingName);
+  std::string rawName = DerivedName(state, ".h6x");
+  if (!OutOpen(state.rawObject, rawName)) ReportCannotCreate(state, rawName);
+  state.report = &state.listing;
+  StartListing(state);
+  state.warningCount = 0;
+  int errors = 0;
+  int32_t processed = 0;
+  work.position = 0;
+  while (NextWorkLine(work)) {
+    PrepareLine(state, work, copy);
+    ++processed;
+    state.lineFlags = 0;
+    state.lineCodeLength = 0;
+    ErrorCode code = ProcessLine(state, &copy.folded[0]);
+    state.foldedText = copy.folded.c_str();
+    if (code == ERR_INDIRECT_CROSSES_PAGE) {
+      ReportPageWarning(state, copy.raw, copy.rawLength);
+      ++state.warningCount;
+    } else if (code != ERR_NONE) {
+      ReportLineError(state, code, copy.raw, copy.rawLength);
+      ++errors;
+      state.lineFlags &= ~LF_BRANCH_RANGE;
+    }
+    WriteObjectRecord(state);
+    WriteListingLine(state);
+    state.lineStartAddress = state.locationCounter;
+    if (state.lineFlags & LF_END_SEEN) break;
+    if (errors > kPass4ErrorLimit) {
+      OutPuts(state.console, "Aborting assembly. Too many errors.\n");
+      break;
+    }
+    ++state.runningLineNumber;
+  }
+  state.sourceLineCount = processed;
+}
+
+void FinishRun(AssemblyState& state, WorkFile& work) {
+  CloseOutput(state, state.rawObject);
+  if (state.warningCount == 0) OutPuts(state.log, "OK\n\n");
+  if (!state.titleDirectiveText.empty()) {
+    OutPuts(state.log, "TITLE: ");
+    OutWrite(state.log, state.titleDirectiveText.data(), state.titleDirectiveText.size());
+    OutPutc(state.log, '\n');
+  }
+  ConvertRawObjectFile(state, state.baseName);
+  if (state.optionFlags & OPT_INTHEX) WriteIntelHexFile(state, state.baseName);
+  if (state.optionFlags & OPT_MOTSREC) WriteMotorolaFile(state, state.baseName);
+  if (state.optionFlags & OPT_MOSHEX) WriteMosTechnologyFile(state, state.baseName);
+  if (state.optionFlags & OPT_ROM) RunRomStep(state, state.baseName);
+  DeleteWorkFile(work);
+  WriteRunStatistics(state);
+  if (state.optionFlags & OPT_XREF) WriteCrossReference(state);
+  ReleaseReferenceList(state);
+  if (state.optionFlags & OPT_STATS) WriteOpcodeSummary(state);
+  CloseOutput(state, state.log);
+}
+
+}  // namespace
+
+int RunPasses(AssemblyState& state) {
+  WorkFile work;
+  work.name = DerivedName(state, ".aux");
+
+  // Expansion into the work file.
+  state.includeLevel = 0;
+  state.maxIncludeLevel = 0;
+  ResetLevelLines(state);
+  OutFile workOut;
+  if (!OutOpen(workOut, work.name)) {
+    ReportCannotCreate(state, work.name);
+    return 1;
+  }
+  work.created = true;
+  ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, workOut);
+  bool written = OutClose(workOut);
+  if (expanded.failure != EXPAND_OK) {
+    ReportExpandFailure(state, expanded);
+    DeleteWorkFile(work);
+    return 1;
+  }
+  if (!written) {
+    ReportCannotCreate(state, work.name);
+    DeleteWorkFile(work);
+    return 1;
+  }
+  if (!ReadWholeFile(work.name, work.data)) {
+    ReportCannotOpen(state, work.name);
+    DeleteWorkFile(work);
+    return 1;
+  }
+  ResetSymbols(state);
+  state.lineFlags = 0;
+  state.warningCount = 0;
+  state.listingColumns = 78;
+  state.listingRows = 60;
+
+  std::string logName = DerivedName(state, ".log");
+  if (!OutOpen(state.log, logName)) {
+    ReportCannotCreate(state, logName);
+    DeleteWorkFile(work);
+    return 1;
+  }
+  std::time_t when = 0;
+  bool fixed = SourceDateEpoch(&when);
+  if (!fixed) when = std::time(nullptr);
+  BuildTitleText(state, when, fixed);
+  OutWrite(state.log, state.titleText.data(), state.titleText.size());
+
+  LineCopy copy;
+  if (!RunPass1(state, work, copy)) return FailRun(state, work);
+  if (!RunPass2(state, work, copy)) return FailRun(state, work);
+  if (!RunPass3(state, work, copy)) return FailRun(state, work);
+  RunPass4(state, work, copy);
+  FinishRun(state, work);
+  return state.outputFailed ? 1 : 0;
+}
+
+namespace {
+
+// One word from the prompt's input: leading blanks skipped, up to the next blank.
+std::string ReadPromptWord(std::FILE* input) {
+  std::string word;
+  if (input == nullptr) return word;
+  int c;
+  while ((c = std::fgetc(input)) != EOF && IsBlank(static_cast<char>(c))) {
+  }
+  while (c != EOF && !IsBlank(static_cast<char>(c))) {
+    word.push_back(static_cast<char>(c));
+    c = std::fgetc(input);
+  }
+  return word;
+}
+
+bool SourceReadable(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {
+  std::string name;
+  if (argc <= 1) {
+    OutPuts(state.console, "Assembler filename (*.orv): ");
+    OutFlush(state.console);
+    name = ReadPromptWord(input);
+  } else if (argc == 2) {
+    name = argv[1];
+  } else {
+    if (ParseOptions(state, argc, argv) != 0) {
+      OutPuts(state.console, "Unknown option! (Try: -a=500 -s=1000)\n");
+      return 1;
+    }
+    name = state.commandLineName;
+  }
+  if (!ResolveSourceName(state, name)) {
+    OutPuts(state.console, "Filename extender must be .orv!\n");
+    return 1;
+  }
+  if (!SourceReadable(state.sourcePath)) {
+    ReportCannotOpen(state, state.sourcePath);
+    return 1;
+  }
+  state.symbols.capacity = state.symbolCapacity;
+  ResetSymbols(state);
+  ResetAnonymousLabels(state);
+  return RunPasses(state);
+}
+
+}  // namespace
+
+int RunOrvik(int argc, const char* const* argv, std::FILE* input, std::FILE* console) {
+  std::unique_ptr<AssemblyState> state(new AssemblyState());
+  OutAttach(state->console, console);
+  int status = RunWithState(*state, argc, argv, input);
+  OutClose(state->console);
+  return status;
+}

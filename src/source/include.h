@@ -16,12 +16,16 @@ enum ExpandFailure : int {
 };
 
 struct ExpandResult {
-  ExpandFailure failure;
-  int level;  // level of the file that failed
+  ExpandFailure failure = EXPAND_OK;
+  int level = 0;     // level of the file that failed
+  std::string name;  // its name, as diagnostics show it
 };
 
-// Copies file `name` (level `level`) and every file it includes into `work`.
-ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, int level, OutFile& work);
+// Copies file `name` (at `level`) and every file it includes into `work`.
+// `writtenName` is the name as written on the .INCLUDE line; it is tried when
+// `name` (folded to upper case) cannot be opened.
+ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
+                            int level, OutFile& work);
 // Writes the two-line console report of a failed expansion.
 void ReportExpandFailure(AssemblyState& state, const ExpandResult& result);
 // Decodes the 8-character tag at the start of a work-file line.

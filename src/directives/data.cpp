@@ -1,0 +1,135 @@
+#include "directives/data.h"
+
+#include <cstring>
+
+#include "expr/evaluator.h"
+#include "source/chars.h"
+
+namespace {
+
+// The position just after the next comma outside quotes, or nullptr.
+const char* AfterNextComma(const char* p) {
+  for (; *p != '\0'; ++p) {
+    char c = *p;
+    if (IsQuote(c)) {
+      const char* q = p + 1;
+      while (*q != '\0' && *q != c) ++q;
+      if (*q == '\0') return nullptr;
+      p = q;
+    } else if (c == ',') {
+      return p + 1;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
+  int32_t items = CountCommas(operand) + 1;
+  state.locationCounter = WrapAdd(state.locationCounter, items);
+  int32_t value = 0;
+  if (EvaluateExpression(state, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  AppendCodeByte(state, static_cast<uint8_t>(value));
+  const char* item = operand;
+  for (int32_t i = 1; i < items; ++i) {
+    item = AfterNextComma(item);
+    if (item == nullptr) break;
+    ErrorCode code = EvaluateExpression(state, item, &value);
+    AppendCodeByte(state, static_cast<uint8_t>(value));
+    if (code != ERR_NONE) return ERR_SYNTAX;
+  }
+  return ERR_NONE;
+}
+
+ErrorCode EmitWordList(AssemblyState& state, const char* operand) {
+  int32_t items = CountCommas(operand) + 1;
+  state.locationCounter = WrapAdd(state.locationCounter, WrapMul(items, 2));
+  bool failed = false;
+  const char* item = operand;
+  for (int32_t i = 0; i < items && item != nullptr; ++i) {
+    int32_t value = 0;
+    if (EvaluateExpression(state, item, &value) != ERR_NONE) failed = true;
+    AppendCodeByte(state, static_cast<uint8_t>(value));
+    AppendCodeByte(state, static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8));
+    item = AfterNextComma(item);
+  }
+  return failed ? ERR_SYNTAX : ERR_NONE;
+}
+
+int CopyDelimitedString(AssemblyState& state, const char* text, std::size_t* consumed) {
+  const char* p = SkipBlanks(text);
+  *consumed = static_cast<std::size_t>(p - text);
+  if (*p == '\0') return 1;
+  char delimiter = *p++;
+  int count = 0;
+  for (;;) {
+    if (*p == '\0') {
+      *consumed = static_cast<std::size_t>(p - text);
+      return 1;
+    }
+    if (*p == delimiter) {
+      *consumed = static_cast<std::size_t>(p + 1 - text);
+      return 0;
+    }
+    EmitCodeByte(state, static_cast<uint8_t>(*p++));
+    if (++count == 256) {
+      *consumed = static_cast<std::size_t>(p - text);
+      return 2;
+    }
+  }
+}
+
+ErrorCode EmitStringList(AssemblyState& state, const char* operand, StringEnding ending) {
+  const char* p = operand;
+  for (;;) {
+    std::size_t consumed = 0;
+    int status = CopyDelimitedString(state, p, &consumed);
+    if (status == 1) return ERR_SYNTAX;
+    if (status == 2) return ERR_STRING_TOO_LONG;
+    switch (ending) {
+      case STRING_PLAIN: break;
+      case STRING_ZERO: EmitCodeByte(state, 0x00); break;
+      case STRING_CRLF:
+        EmitCodeByte(state, 0x0D);
+        EmitCodeByte(state, 0x0A);
+        break;
+      case STRING_HIGH_BIT:
+        // An empty first string leaves no byte to mark.
+        if (state.lineCodeLength > 0) state.lineCode[static_cast<std::size_t>(state.lineCodeLength - 1)] |= 0x80;
+        break;
+    }
+    p += consumed;
+    if (*p != ',') return ERR_NONE;
+    ++p;
+  }
+}
+
+ErrorCode ReserveSpace(AssemblyState& state, const char* operand) {
+  int32_t value = 0;
+  if (EvaluateExpression(state, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  state.locationCounter = WrapAdd(state.locationCounter, value);
+  state.lineFlags |= LF_SHOW_ADDRESS;
+  return ERR_NONE;
+}
+
+ErrorCode EmitFill(AssemblyState& state, const char* operand) {
+  const char* start = SkipBlanks(operand);
+  int32_t count = 0;
+  ErrorCode code = EvaluateExpression(state, start, &count);
+  if (code != ERR_NONE) return code;
+  // In pass 2 a count may depend on symbols not yet defined.
+  if (state.passNumber == 2 && count < 1) count = 1;
+  if (count > 256 || count < 1) return ERR_WRONG_SIZE;
+  const char* comma = std::strchr(start, ',');
+  if (comma == nullptr) return ERR_SYNTAX;
+  int32_t value = 0;
+  code = EvaluateExpression(state, comma + 1, &value);
+  for (int32_t i = 0; i < count; ++i) EmitCodeByte(state, static_cast<uint8_t>(value));
+  return code;
+}
+
+ErrorCode EmitSkip(AssemblyState& state, uint8_t opcode) {
+  EmitCodeByte(state, opcode);
+  return ERR_NONE;
+}

@@ -1,0 +1,102 @@
+#include "driver/diagnostics.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Writes the same diagnostic to the console and, after "\n    ", to the log.
+void Both(AssemblyState& state, const char* text) {
+  OutPuts(state.console, text);
+  OutPuts(state.log, "\n    ");
+  OutPuts(state.log, text);
+}
+
+void LineHeading(AssemblyState& state, OutFile& out, const char* kind, ErrorCode code) {
+  const std::string& file = state.levelFileNames[state.includeLevel];
+  OutPrintf(out, "%s! %s in line %d of file ", kind, MessageText(code), static_cast<int>(state.sourceLineNumber));
+  OutWrite(out, file.data(), file.size());
+  OutPutc(out, '\n');
+}
+
+}  // namespace
+
+void BuildTitleText(AssemblyState& state, std::time_t when, bool utc) {
+  std::tm parts{};
+  if (utc) {
+    gmtime_r(&when, &parts);
+  } else {
+    localtime_r(&when, &parts);
+  }
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%s %s %02d %02d:%02d:%02d %d", kWeekdays[(parts.tm_wday % 7 + 7) % 7],
+                kMonths[(parts.tm_mon % 12 + 12) % 12], parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                parts.tm_year + 1900);
+  std::string& t = state.titleText;
+  t.assign(" ");
+  t += state.sourcePath;
+  t += "   ";
+  t += "Orvik";
+  t += " v.1.00a, ";
+  t += kReleaseDate;
+  t += "  -- ";
+  t += stamp;
+  t += "\n";
+  t += "\n";
+}
+
+void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine) {
+  char text[160];
+  std::snprintf(text, sizeof text, "ERROR! %s in lines %d and %d\n", MessageText(ERR_DUPLICATE_LABEL),
+                static_cast<int>(definingLine), static_cast<int>(state.runningLineNumber));
+  OutPutc(state.console, ' ');
+  Both(state, text);
+}
+
+void ReportPass1Error(AssemblyState& state, ErrorCode code) {
+  char text[160];
+  std::snprintf(text, sizeof text, "ERROR! %s in line %d\n", MessageText(code),
+                static_cast<int>(state.runningLineNumber));
+  OutPutc(state.console, ' ');
+  Both(state, text);
+}
+
+void ReportPass1Warning(AssemblyState& state, ErrorCode code) {
+  char text[160];
+  std::snprintf(text, sizeof text, "WARNING! %s in line %d\n", MessageText(code),
+                static_cast<int>(state.runningLineNumber));
+  OutPutc(state.console, ' ');
+  Both(state, text);
+}
+
+void ReportLineError(AssemblyState& state, ErrorCode code, const char* lineText, std::size_t length) {
+  LineHeading(state, state.console, "ERROR", code);
+  OutWrite(state.console, lineText, length);
+  OutPuts(state.log, "\n    ");
+  LineHeading(state, state.log, "ERROR", code);
+  OutWrite(state.log, lineText, length);
+}
+
+void ReportPageWarning(AssemblyState& state, const char* lineText, std::size_t length) {
+  unsigned address = state.lineCodeLength > 1 ? state.lineCode[1] : 0u;
+  if (state.lineCodeLength == 3) address += 256u * state.lineCode[2];
+  OutFile* outs[] = {&state.console, &state.log};
+  for (OutFile* out : outs) {
+    if (out == &state.log) OutPuts(*out, "\n    ");
+    LineHeading(state, *out, "WARNING", ERR_INDIRECT_CROSSES_PAGE);
+    OutWrite(*out, lineText, length);
+    OutPrintf(*out, "       ADDRESS = $%X \n", address);
+  }
+}
+
+void ReportTooManyErrors(AssemblyState& state) {
+  OutPuts(state.console, "\nASSEMBLY HALTED!  Too many errors.\n");
+  OutPuts(state.log, "\n    ASSEMBLY HALTED!  Too many errors.\n");
+}
+
+void ReportMissingEnd(AssemblyState& state) { Both(state, "WARNING! No .END directive. Assuming End-Of-File.\n"); }
+
+void ReportMissingOrigin(AssemblyState& state) { Both(state, "WARNING! No ORG directive.\n"); }

@@ -1,0 +1,140 @@
+#include "source/include.h"
+
+#include <cstring>
+
+#include "source/chars.h"
+#include "source/line_reader.h"
+
+namespace {
+
+// Writes the 8-character tag: " %.6d " for the main file, "i%1d%.5d " for level L.
+void WriteTag(OutFile& work, int level, int32_t line) {
+  char tag[8];
+  int32_t n = line;
+  if (level == 0) {
+    tag[0] = ' ';
+    for (int i = 6; i >= 1; --i) {
+      tag[i] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    }
+  } else {
+    tag[0] = 'i';
+    tag[1] = static_cast<char>('0' + level);
+    for (int i = 6; i >= 2; --i) {
+      tag[i] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    }
+  }
+  tag[7] = ' ';
+  OutWrite(work, tag, sizeof tag);
+}
+
+// True while the last line written to the work file lacks its line end.
+struct ExpandContext {
+  bool lineOpen = false;
+};
+
+ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string& name,
+                    const std::string& writtenName, int level, OutFile& work) {
+  state.levelLineNumbers[level] = 1;
+  state.levelFileNames[level] = name;
+  LineReader reader;
+  if (!LineReaderOpen(reader, name, true) &&
+      (writtenName == name || !LineReaderOpen(reader, writtenName, true))) {
+    return {EXPAND_OPEN_FAILED, level, name};
+  }
+  std::string folded;
+  while (LineReaderNext(reader)) {
+    if (state.levelLineNumbers[level] > kMaxLinesPerFile) {
+      LineReaderClose(reader);
+      return {EXPAND_TOO_MANY_LINES, level, name};
+    }
+    if (ctx.lineOpen) OutPutc(work, '\n');
+    WriteTag(work, level, state.levelLineNumbers[level]);
+    ++state.levelLineNumbers[level];
+    // The line is text: it ends at its line end, or at a NUL byte if one comes first.
+    const std::string& line = reader.line;
+    std::size_t length = std::strlen(line.c_str());
+    OutWrite(work, line.data(), length);
+    ctx.lineOpen = length == 0 || line[length - 1] != '\n';
+
+    folded.assign(line.data(), length);
+    FoldToUpper(&folded[0]);
+    const char* text = folded.c_str();
+    const char* include = std::strstr(text, ".INCLUDE");
+    if (include == nullptr) continue;
+    const char* semicolon = std::strchr(text, ';');
+    if (semicolon != nullptr && semicolon < include) continue;
+    const char* start = SkipBlanks(include + 8);
+    const char* end = start;
+    while (*end != '\0' && !IsBlank(*end)) ++end;
+    std::size_t offset = static_cast<std::size_t>(start - text);
+    std::size_t count = static_cast<std::size_t>(end - start);
+    std::string includeName(start, count);
+    std::string asWritten(line.data() + offset, count);
+    if (level + 1 > kMaxIncludeLevel) {
+      LineReaderClose(reader);
+      return {EXPAND_TOO_DEEP, level + 1, includeName};
+    }
+    ExpandResult inner = Expand(state, ctx, includeName, asWritten, level + 1, work);
+    if (inner.failure != EXPAND_OK) {
+      LineReaderClose(reader);
+      return inner;
+    }
+  }
+  LineReaderClose(reader);
+  return {EXPAND_OK, level, name};
+}
+
+}  // namespace
+
+ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
+                            int level, OutFile& work) {
+  ExpandContext ctx;
+  return Expand(state, ctx, name, writtenName, level, work);
+}
+
+void ReportExpandFailure(AssemblyState& state, const ExpandResult& result) {
+  OutFile& out = state.console;
+  switch (result.failure) {
+    case EXPAND_OPEN_FAILED: OutPuts(out, "ERROR! Unable to open "); break;
+    case EXPAND_TOO_DEEP: OutPuts(out, "ERROR! Include files nested too deeply: "); break;
+    case EXPAND_TOO_MANY_LINES: OutPuts(out, "ERROR! Too many lines in "); break;
+    case EXPAND_OK: return;
+  }
+  OutWrite(out, result.name.data(), result.name.size());
+  OutPuts(out, ".\n");
+  int caller = result.level - 1;
+  if (caller < 0 || caller > kMaxIncludeLevel) return;
+  const std::string& callerName = state.levelFileNames[caller];
+  OutPuts(out, "    Called from: ");
+  OutWrite(out, callerName.data(), callerName.size());
+  OutPrintf(out, ", line %d.\n", static_cast<int>(state.levelLineNumbers[caller] - 1));
+}
+
+int32_t DecodeLineTag(AssemblyState& state, const char* workLine) {
+  int level = 0;
+  if (workLine[0] == 'i') {
+    char digit = workLine[1];
+    level = IsDigit(digit) ? digit - '0' : 0;
+    if (level > state.maxIncludeLevel) state.maxIncludeLevel = level;
+  }
+  state.includeLevel = level;
+  int32_t number = 0;
+  if (workLine[0] != '\0' && workLine[1] != '\0') {
+    const char* p = SkipBlanks(workLine + 2);
+    while (IsDigit(*p) && number < 100000000) number = number * 10 + (*p++ - '0');
+  }
+  state.levelLineNumbers[level] = number;
+  state.sourceLineNumber = number;
+  return number;
+}
+
+void RecordIncludeName(AssemblyState& state, const char* operand) {
+  int level = state.includeLevel + 1;
+  if (level > kMaxIncludeLevel) return;
+  const char* start = SkipBlanks(operand);
+  const char* end = start;
+  while (*end != '\0' && !IsBlank(*end)) ++end;
+  state.levelFileNames[level].assign(start, static_cast<std::size_t>(end - start));
+}
