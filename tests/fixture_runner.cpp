@@ -1,4 +1,134 @@
-// Placeholder until the end-to-end fixture runner lands.
+// End-to-end fixtures: each folder under tests/fixtures is one run of the assembler.
+//
+//   args          arguments after the program name, one per line (default: prog.orv)
+//   stdin         optional text for the file-name prompt
+//   src/          the files the run starts with (sources and includes)
+//   expect/console, expect/status, expect/files (every file left, one per line)
+//   expect/<name> the expected contents of an output file, byte for byte
+//
+// With ORVIK_FIXTURE_ACTUAL=DIR set, the actual files of each run are copied to
+// DIR/<case>/ for review.
 #include <gtest/gtest.h>
 
-TEST(Fixtures, Placeholder) { SUCCEED(); }
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> FixtureNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(ORVIK_FIXTURE_DIR)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> FilesUnder(const fs::path& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(entry.path(), root).generic_string();
+    files.push_back(entry.is_directory() ? rel + "/" : rel);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class Fixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Fixture, OutputsMatch) {
+  const fs::path dir = fs::path(ORVIK_FIXTURE_DIR) / GetParam();
+  const fs::path expect = dir / "expect";
+  ASSERT_TRUE(fs::exists(expect / "status")) << "fixture without expect/status";
+
+  fs::path work = fs::temp_directory_path() / ("orvik-fixture-" + GetParam() + "-" + std::to_string(getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  if (fs::exists(dir / "src")) fs::copy(dir / "src", work, fs::copy_options::recursive);
+
+  std::vector<std::string> args = {"orvik"};
+  if (fs::exists(dir / "args")) {
+    for (const std::string& a : Lines(ReadFile(dir / "args"))) args.push_back(a);
+  } else {
+    args.push_back("prog.orv");
+  }
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+
+  std::FILE* input = nullptr;
+  if (fs::exists(dir / "stdin")) input = std::fopen((dir / "stdin").c_str(), "r");
+  if (input == nullptr) input = std::fopen("/dev/null", "r");
+  std::FILE* console = std::tmpfile();
+  ASSERT_NE(console, nullptr);
+
+  fs::path before = fs::current_path();
+  fs::current_path(work);
+  setenv("SOURCE_DATE_EPOCH", "1735689600", 1);  // Wed Jan 01 00:00:00 2025 UTC
+  int status = RunOrvik(static_cast<int>(argv.size()), argv.data(), input, console);
+  fs::current_path(before);
+  std::fclose(input);
+
+  std::string consoleText;
+  std::rewind(console);
+  char block[4096];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, console)) > 0) consoleText.append(block, n);
+  std::fclose(console);
+
+  if (const char* actual = std::getenv("ORVIK_FIXTURE_ACTUAL")) {
+    fs::path out = fs::path(actual) / GetParam();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::copy(work, out, fs::copy_options::recursive);
+    std::ofstream(out / "console", std::ios::binary) << consoleText;
+    std::ofstream(out / "status") << status << "\n";
+  }
+
+  EXPECT_EQ(std::to_string(status) + "\n", ReadFile(expect / "status"));
+  EXPECT_EQ(consoleText, ReadFile(expect / "console"));
+  std::vector<std::string> left = FilesUnder(work);
+  EXPECT_EQ(left, Lines(ReadFile(expect / "files")));
+  for (const auto& entry : fs::directory_iterator(expect)) {
+    std::string name = entry.path().filename().string();
+    if (name == "console" || name == "status" || name == "files") continue;
+    ASSERT_TRUE(fs::exists(work / name)) << name << " was not written";
+    EXPECT_EQ(ReadFile(work / name), ReadFile(entry.path())) << "contents of " << name;
+  }
+  fs::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(FixtureNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace
