@@ -1,17 +1,32 @@
 // The raw per-line object records of pass 4 and the merged object dump built from them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/state.h"
 #include "source/line_reader.h"
 
+// One row of the object dump: its address as written (not wrapped at 65536)
+// and 1 to 16 bytes.
 struct DumpRow {
   int64_t address = 0;
   int count = 0;
   uint8_t bytes[16] = {};
 };
+
+// Reads the raw object file and the dump the way a fixed 80-character line
+// buffer does: a text line longer than 79 characters arrives in pieces of at
+// most 79, and every piece counts as a line of its own.
+struct ObjectTextReader {
+  LineReader lines;
+  std::string name;
+  std::size_t used = 0;  // characters of lines.line already handed out
+};
+
+// The longest piece of a line that one read takes.
+inline constexpr std::size_t kObjectReadLimit = 79;
 
 // Appends the current line's record to state.rawObject and keeps codeChecksum,
 // lowestAddress and highestAddress. Does nothing for a line without bytes.
@@ -20,6 +35,19 @@ void WriteObjectRecord(AssemblyState& state);
 // be opened or created on the console and sets state.outputFailed.
 void ConvertRawObjectFile(AssemblyState& state, const std::string& baseName);
 // Opens baseName + ".h65" for the writers; reports "Unable to open %s.\n" on failure.
-bool OpenDump(AssemblyState& state, const std::string& baseName, LineReader& reader);
-// The next row of the dump; false at its end.
-bool ReadDumpRow(LineReader& reader, DumpRow& row);
+bool OpenDump(AssemblyState& state, const std::string& baseName, ObjectTextReader& reader);
+// The next row of the dump; false at its end. Lines with fewer than two
+// numbers are skipped.
+bool ReadDumpRow(ObjectTextReader& reader, DumpRow& row);
+// Closes the dump; reports it as unreadable when reading it failed.
+void CloseDump(AssemblyState& state, ObjectTextReader& reader);
+
+// Upper-case hexadecimal digits of `value`, at least `minDigits` of them
+// (the bytes "%.*X" gives for an unsigned value). Returns the count written.
+std::size_t FormatHex(char* out, uint64_t value, int minDigits);
+// Two upper-case hexadecimal digits of the low byte of `value`.
+inline void FormatHexByte(char* out, unsigned value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out[0] = kDigits[(value >> 4) & 0xF];
+  out[1] = kDigits[value & 0xF];
+}

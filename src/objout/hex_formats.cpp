@@ -1,0 +1,95 @@
+#include "objout/hex_formats.h"
+
+#include "common/file_errors.h"
+#include "objout/object_file.h"
+
+namespace {
+
+enum TransferFormat { FORMAT_INTEL, FORMAT_MOTOROLA, FORMAT_MOS };
+
+// Puts one data record for `row` into `out` and returns its length. The
+// address is taken modulo 65536 so that rows past FFFF still give
+// well-formed records.
+std::size_t FormatRecord(TransferFormat format, const DumpRow& row, char* out) {
+  const unsigned address = static_cast<unsigned>(static_cast<uint64_t>(row.address) & 0xFFFFu);
+  const unsigned high = address >> 8;
+  const unsigned low = address & 0xFFu;
+  const unsigned count = static_cast<unsigned>(row.count);
+  std::size_t n = 0;
+  unsigned countField = count;
+  switch (format) {
+    case FORMAT_INTEL:
+      out[n++] = ':';
+      break;
+    case FORMAT_MOTOROLA:
+      out[n++] = 'S';
+      out[n++] = '1';
+      countField = count + 3;  // address, data and checksum
+      break;
+    case FORMAT_MOS:
+      out[n++] = ';';
+      break;
+  }
+  FormatHexByte(out + n, countField);
+  FormatHexByte(out + n + 2, high);
+  FormatHexByte(out + n + 4, low);
+  n += 6;
+  if (format == FORMAT_INTEL) {
+    out[n++] = '0';  // record type 00: data
+    out[n++] = '0';
+  }
+  unsigned sum = countField + high + low;
+  for (unsigned k = 0; k < count; ++k) {
+    FormatHexByte(out + n, row.bytes[k]);
+    n += 2;
+    sum += row.bytes[k];
+  }
+  switch (format) {
+    case FORMAT_INTEL:
+      FormatHexByte(out + n, (256u - (sum & 0xFFu)) & 0xFFu);
+      n += 2;
+      break;
+    case FORMAT_MOTOROLA:
+      FormatHexByte(out + n, 255u - (sum & 0xFFu));
+      n += 2;
+      break;
+    case FORMAT_MOS:
+      n += FormatHex(out + n, sum & 0xFFFFu, 4);
+      break;
+  }
+  out[n++] = '\n';
+  return n;
+}
+
+void WriteTransferFile(AssemblyState& state, const std::string& baseName, const char* extension,
+                       TransferFormat format, const char* endRecord) {
+  ObjectTextReader dump;
+  if (!OpenDump(state, baseName, dump)) return;
+  OutFile out;
+  const std::string name = baseName + extension;
+  if (!OutOpen(out, name, false)) {
+    ReportCannotCreate(state, name);
+    CloseDump(state, dump);
+    return;
+  }
+  DumpRow row;
+  char record[64];
+  while (ReadDumpRow(dump, row)) OutWrite(out, record, FormatRecord(format, row, record));
+  OutPuts(out, endRecord);
+  CloseOutput(state, out);
+  CloseDump(state, dump);
+}
+
+}  // namespace
+
+void WriteIntelHexFile(AssemblyState& state, const std::string& baseName) {
+  WriteTransferFile(state, baseName, ".hex", FORMAT_INTEL, ":00000001FF");
+}
+
+void WriteMotorolaFile(AssemblyState& state, const std::string& baseName) {
+  WriteTransferFile(state, baseName, ".mot", FORMAT_MOTOROLA, "S9030000FC");
+}
+
+void WriteMosTechnologyFile(AssemblyState& state, const std::string& baseName) {
+  WriteTransferFile(state, baseName, ".mos", FORMAT_MOS, ";00\n");
+}

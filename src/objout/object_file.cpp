@@ -1,0 +1,194 @@
+#include "objout/object_file.h"
+
+#include <cstring>
+
+#include "common/file_errors.h"
+
+namespace {
+
+// Raw object lines carry an address and at most 16 bytes; a line with more
+// numbers than that is malformed, and the parser stops looking after 19.
+constexpr int kRawNumberLimit = 19;
+constexpr int kRawNumberMost = 17;
+constexpr int kDumpNumberLimit = 17;
+constexpr int kBytesPerLine = 16;
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The next piece of at most kObjectReadLimit characters; false at the end of the file.
+bool NextPiece(ObjectTextReader& reader, const char*& text, std::size_t& length) {
+  if (reader.used >= reader.lines.line.size()) {
+    if (!LineReaderNext(reader.lines)) return false;
+    reader.used = 0;
+  }
+  std::size_t rest = reader.lines.line.size() - reader.used;
+  length = rest < kObjectReadLimit ? rest : kObjectReadLimit;
+  text = reader.lines.line.data() + reader.used;
+  reader.used += length;
+  // A NUL byte ends the text that a line buffer yields.
+  const void* nul = std::memchr(text, '\0', length);
+  if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  return true;
+}
+
+// Reads up to `limit` hexadecimal numbers separated by white space, stopping
+// at the first text that is not one. Values wrap modulo 2^32.
+int ParseHexNumbers(const char* text, std::size_t length, uint32_t* numbers, int limit) {
+  std::size_t i = 0;
+  int count = 0;
+  while (count < limit) {
+    while (i < length && IsSpace(text[i])) ++i;
+    if (i >= length || HexDigitValue(text[i]) < 0) break;
+    uint32_t value = 0;
+    for (int digit; i < length && (digit = HexDigitValue(text[i])) >= 0; ++i)
+      value = value * 16u + static_cast<uint32_t>(digit);
+    numbers[count++] = value;
+  }
+  return count;
+}
+
+// Appends "<address> " with at least four digits.
+std::size_t PutAddress(char* out, uint64_t address) {
+  std::size_t n = FormatHex(out, address, 4);
+  out[n] = ' ';
+  return n + 1;
+}
+
+}  // namespace
+
+std::size_t FormatHex(char* out, uint64_t value, int minDigits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  int digits = 1;
+  for (uint64_t rest = value >> 4; rest != 0; rest >>= 4) ++digits;
+  if (digits < minDigits) digits = minDigits;
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = kDigits[value & 0xF];
+    value >>= 4;
+  }
+  return static_cast<std::size_t>(digits);
+}
+
+void WriteObjectRecord(AssemblyState& state) {
+  int32_t count = state.lineCodeLength;
+  if (count <= 0) return;
+  if (static_cast<std::size_t>(count) > state.lineCode.size())
+    count = static_cast<int32_t>(state.lineCode.size());
+  const int32_t start = state.lineStartAddress;
+  const int32_t last = WrapAdd(start, count - 1);
+  if (last > state.highestAddress) state.highestAddress = last;
+  if (state.lowestAddress > start) state.lowestAddress = start;
+
+  // One text line per 16 bytes, each opened by the address of its first byte.
+  const uint8_t* bytes = state.lineCode.data();
+  uint32_t sum = 0;
+  char text[16 + 3 * kBytesPerLine + 2];
+  for (int32_t k = 0; k < count; k += kBytesPerLine) {
+    std::size_t n = 0;
+    text[n++] = ' ';
+    n += PutAddress(text + n, static_cast<uint32_t>(start) + static_cast<uint32_t>(k));
+    int32_t end = count - k < kBytesPerLine ? count : k + kBytesPerLine;
+    for (int32_t i = k; i < end; ++i) {
+      FormatHexByte(text + n, bytes[i]);
+      text[n + 2] = ' ';
+      n += 3;
+      sum += bytes[i];
+    }
+    text[n++] = '\n';
+    OutWrite(state.rawObject, text, n);
+  }
+  state.codeChecksum = WrapAdd(state.codeChecksum, static_cast<int32_t>(sum));
+}
+
+void ConvertRawObjectFile(AssemblyState& state, const std::string& baseName) {
+  ObjectTextReader raw;
+  raw.name = baseName + ".h6x";
+  const std::string dumpName = baseName + ".h65";
+  bool haveInput = LineReaderOpen(raw.lines, raw.name, false);
+  // Without its input the dump is still created, empty, so that no writer
+  // reads a dump left over from an earlier run.
+  if (!haveInput) ReportCannotOpen(state, raw.name);
+  OutFile dump;
+  if (!OutOpen(dump, dumpName, false)) {
+    ReportCannotCreate(state, dumpName);
+    LineReaderClose(raw.lines);
+    return;
+  }
+
+  int32_t lineCounter = 0;
+  bool rowOpen = false;     // false while the next expected address is "none"
+  int64_t expected = 0;     // next expected address, not wrapped at 65536
+  int fill = 0;             // bytes in the current row
+  const char* text = nullptr;
+  std::size_t length = 0;
+  char out[2 * (1 + 17 + 1) + 3 * kBytesPerLine];
+  while (haveInput && NextPiece(raw, text, length)) {
+    lineCounter = WrapAdd(lineCounter, 1);
+    uint32_t numbers[kRawNumberLimit];
+    int count = ParseHexNumbers(text, length, numbers, kRawNumberLimit);
+    if (count == 0) continue;
+    if (count == 1 || count > kRawNumberMost) {
+      OutPrintf(state.console, "Bad data in line %d.\n --> ", lineCounter);
+      OutWrite(state.console, text, length);
+      break;
+    }
+    const int64_t address = numbers[0] & 0xFFFFu;
+    std::size_t n = 0;
+    if (!rowOpen || expected != address) {
+      if (rowOpen) out[n++] = '\n';
+      n += PutAddress(out + n, static_cast<uint64_t>(address));
+      rowOpen = true;
+      expected = address;
+      fill = 0;
+    }
+    for (int i = 1; i < count; ++i) {
+      if (fill == kBytesPerLine) {
+        out[n++] = '\n';
+        n += PutAddress(out + n, static_cast<uint64_t>(expected));
+        fill = 0;
+      }
+      FormatHexByte(out + n, numbers[i]);
+      out[n + 2] = ' ';
+      n += 3;
+      ++expected;
+      ++fill;
+    }
+    OutWrite(dump, out, n);
+  }
+  CloseOutput(state, dump);
+  if (haveInput) CloseDump(state, raw);
+}
+
+bool OpenDump(AssemblyState& state, const std::string& baseName, ObjectTextReader& reader) {
+  reader.name = baseName + ".h65";
+  reader.used = 0;
+  if (LineReaderOpen(reader.lines, reader.name, false)) return true;
+  ReportCannotOpen(state, reader.name);
+  return false;
+}
+
+bool ReadDumpRow(ObjectTextReader& reader, DumpRow& row) {
+  const char* text = nullptr;
+  std::size_t length = 0;
+  while (NextPiece(reader, text, length)) {
+    uint32_t numbers[kDumpNumberLimit];
+    int count = ParseHexNumbers(text, length, numbers, kDumpNumberLimit);
+    if (count < 2) continue;
+    row.address = numbers[0];
+    row.count = count - 1;
+    for (int i = 1; i < count; ++i) row.bytes[i - 1] = static_cast<uint8_t>(numbers[i]);
+    return true;
+  }
+  return false;
+}
+
+void CloseDump(AssemblyState& state, ObjectTextReader& reader) {
+  if (reader.lines.readError) ReportCannotOpen(state, reader.name);
+  LineReaderClose(reader.lines);
+}

@@ -1,0 +1,59 @@
+#include "objout/rom_image.h"
+
+#include <vector>
+
+#include "common/file_errors.h"
+#include "objout/object_file.h"
+
+void RunRomStep(AssemblyState& state, const std::string& baseName) {
+  OutPrintf(state.log, "ROMSIZE = %d, LOROM = %d, HIROM = %d\n", state.romSize,
+            state.lowestAddress, state.highestAddress);
+  if (state.romSize > kRomImageCapacity) {
+    OutPuts(state.console, "WARNING! ROM size exceeds 32768.\n");
+    OutPuts(state.log, "\n    WARNING! ROM size exceeds 32768.\n");
+    state.warningCount = WrapAdd(state.warningCount, 1);
+    return;
+  }
+  // Without code the length is 0 - 65535 + 1; it is compared as it stands, so
+  // only a ROMSIZE below that refuses an empty program.
+  const int64_t programLength =
+      static_cast<int64_t>(state.highestAddress) - state.lowestAddress + 1;
+  if (programLength > state.romSize) {
+    OutPrintf(state.console, "ROMSIZE = %d, LOROM = %d, HIROM = %d\n", state.romSize,
+              state.lowestAddress, state.highestAddress);
+    OutPuts(state.console, "WARNING! Program length exceeds ROM size.\n");
+    OutPuts(state.log, "\n    WARNING! Program length exceeds ROM size.\n");
+    state.warningCount = WrapAdd(state.warningCount, 1);
+    return;
+  }
+  WriteRomImage(state, baseName);
+}
+
+void WriteRomImage(AssemblyState& state, const std::string& baseName) {
+  int32_t size = state.romSize;
+  if (size < 0) size = 0;
+  if (size > kRomImageCapacity) size = kRomImageCapacity;
+  std::vector<uint8_t> image(static_cast<std::size_t>(size), 0);
+
+  ObjectTextReader dump;
+  if (!OpenDump(state, baseName, dump)) return;
+  // Rows go in in dump order, so code assembled twice at one address keeps
+  // its later bytes; bytes outside the image are dropped.
+  DumpRow row;
+  while (ReadDumpRow(dump, row)) {
+    for (int k = 0; k < row.count; ++k) {
+      int64_t index = row.address + k - state.lowestAddress;
+      if (index >= 0 && index < size) image[static_cast<std::size_t>(index)] = row.bytes[k];
+    }
+  }
+  CloseDump(state, dump);
+
+  OutFile out;
+  const std::string name = baseName + ".bin";
+  if (!OutOpen(out, name, true)) {
+    ReportCannotCreate(state, name);
+    return;
+  }
+  if (!image.empty()) OutWrite(out, reinterpret_cast<const char*>(image.data()), image.size());
+  CloseOutput(state, out);
+}

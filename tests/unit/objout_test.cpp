@@ -1,0 +1,454 @@
+// Raw object records, the merged dump, the three hex transfer formats and the ROM image.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/state.h"
+#include "objout/hex_formats.h"
+#include "objout/object_file.h"
+#include "objout/rom_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "<missing>";
+  char block[4096];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  std::fclose(f);
+  return text;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+class ObjectOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvik_objout_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    base_ = dir_ + "/PROG";
+    OutMemory(state_.console);
+    OutMemory(state_.log);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Opens the raw object file as the driver does at the start of pass 4.
+  void OpenRaw() { ASSERT_TRUE(OutOpen(state_.rawObject, base_ + ".h6x")); }
+  void CloseRaw() { ASSERT_TRUE(OutClose(state_.rawObject)); }
+
+  // One pass-4 line that produced `bytes` at `address`.
+  void Line(int32_t address, const std::vector<uint8_t>& bytes) {
+    state_.lineStartAddress = address;
+    state_.lineCodeLength = 0;
+    for (uint8_t b : bytes) AppendCodeByte(state_, b);
+    WriteObjectRecord(state_);
+  }
+
+  std::string File(const char* extension) const { return ReadFile(base_ + extension); }
+  bool Exists(const char* extension) const { return fs::exists(base_ + extension); }
+
+  AssemblyState state_;
+  std::string dir_;
+  std::string base_;
+};
+
+std::vector<uint8_t> Counting(int first, int count) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(first + i));
+  return bytes;
+}
+
+// --- WriteObjectRecord ---
+
+TEST_F(ObjectOutputTest, ObjectRecordSplitsEvery16BytesWithOwnAddress) {
+  OpenRaw();
+  Line(0xC000, Counting(0, 17));
+  Line(0xC011, {0xA9, 0x00, 0x60});
+  CloseRaw();
+  EXPECT_EQ(File(".h6x"),
+            " C000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
+            " C010 10 \n"
+            " C011 A9 00 60 \n");
+  EXPECT_EQ(state_.codeChecksum, 136 + 0xA9 + 0x60);
+  EXPECT_EQ(state_.lowestAddress, 0xC000);
+  EXPECT_EQ(state_.highestAddress, 0xC013);
+}
+
+TEST_F(ObjectOutputTest, ObjectRecordKeepsAddressesOutside16Bits) {
+  OpenRaw();
+  Line(0x0200, {0xEA});
+  Line(0xFFF0, std::vector<uint8_t>(33, 0xFF));  // runs past FFFF
+  Line(-256, {0x01, 0x02});                     // printed as unsigned 32-bit
+  CloseRaw();
+  EXPECT_EQ(File(".h6x"),
+            " 0200 EA \n"
+            " FFF0 " + Repeat("FF ", 16) + "\n"
+            " 10000 " + Repeat("FF ", 16) + "\n"
+            " 10010 FF \n"
+            " FFFFFF00 01 02 \n");
+  EXPECT_EQ(state_.lowestAddress, -256);
+  EXPECT_EQ(state_.highestAddress, 0x10010);
+  EXPECT_EQ(state_.codeChecksum, 0xEA + 33 * 0xFF + 3);
+}
+
+TEST_F(ObjectOutputTest, LinesWithoutCodeLeaveEverythingUnchanged) {
+  OpenRaw();
+  Line(0x1234, {});
+  Line(0x0000, {});
+  CloseRaw();
+  EXPECT_EQ(File(".h6x"), "");
+  EXPECT_EQ(state_.codeChecksum, 0);
+  EXPECT_EQ(state_.lowestAddress, 65535);
+  EXPECT_EQ(state_.highestAddress, 0);
+  ConvertRawObjectFile(state_, base_);
+  EXPECT_EQ(File(".h65"), "");
+  EXPECT_EQ(state_.console.buffer, "");
+}
+
+TEST_F(ObjectOutputTest, ObjectRecordOfAWholeAddressSpaceLine) {
+  std::vector<uint8_t> fill(65536, 0x5A);
+  OpenRaw();
+  Line(0, fill);
+  CloseRaw();
+  std::string raw = File(".h6x");
+  ASSERT_EQ(raw.size(), 4096u * 55u);
+  EXPECT_EQ(raw.substr(0, 55), " 0000 " + Repeat("5A ", 16) + "\n");
+  EXPECT_EQ(raw.substr(raw.size() - 55), " FFF0 " + Repeat("5A ", 16) + "\n");
+  EXPECT_EQ(state_.highestAddress, 0xFFFF);
+  EXPECT_EQ(state_.codeChecksum, 65536 * 0x5A);
+}
+
+// --- ConvertRawObjectFile ---
+
+struct ConvertCase {
+  const char* name;
+  std::string raw;
+  std::string dump;
+  std::string console;
+};
+
+TEST_F(ObjectOutputTest, ConvertMergesRecordsIntoRows) {
+  const std::string aLong = " C000 01 02" + std::string(68, ' ') + "03 04\n";  // 79 + 6 characters
+  const std::string cutNumber = " C000" + std::string(73, ' ') + "AB CD\n";
+  const std::vector<ConvertCase> cases = {
+      {"consecutive records share a row", " C000 A9 00 \n C002 60 \n", "C000 A9 00 60 ", ""},
+      {"two 10-byte records make rows of 16 and 4",
+       " 0200 00 01 02 03 04 05 06 07 08 09 \n 020A 0A 0B 0C 0D 0E 0F 10 11 12 13 \n",
+       "0200 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n0210 10 11 12 13 ", ""},
+      {"a gap starts a new row", " C000 A9 00 \n C010 60 \n", "C000 A9 00 \nC010 60 ", ""},
+      {"overlapping code appears in both rows", " C000 A9 00 60 \n C001 EA \n",
+       "C000 A9 00 60 \nC001 EA ", ""},
+      {"a 17-byte line continues in the next row",
+       " C000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n C010 10 \n",
+       "C000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \nC010 10 ", ""},
+      {"blank lines are skipped", "\n C000 01 \n\n  \t \n C001 02 \n", "C000 01 02 ", ""},
+      {"values are taken modulo 65536 and 256, any case", " 1c000 1a9 \n FFFFFF00 ea 60\n",
+       "C000 A9 \nFF00 EA 60 ", ""},
+      {"a last line without line end", " C000 01 02", "C000 01 02 ", ""},
+      {"rows past FFFF keep counting, address 0 starts anew",
+       " FFE0 01 02 03 04 05 06 07 08 \n"
+       " FFE8 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F 20 \n"
+       " FFF8 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 \n"
+       " 10008 AA \n",
+       "FFE0 01 02 03 04 05 06 07 08 11 12 13 14 15 16 17 18 \n"
+       "FFF0 19 1A 1B 1C 1D 1E 1F 20 21 22 23 24 25 26 27 28 \n"
+       "10000 29 2A 2B 2C 2D 2E 2F 30 \n"
+       "0008 AA ",
+       ""},
+      {"a line longer than 79 characters is read in two pieces", aLong,
+       "C000 01 02 \n0003 04 ", ""},
+      {"a piece may end inside a number", cutNumber, "C000 0A \n000B CD ", ""},
+      {"parsing stops at text that is not hexadecimal", " C000 01 02 ; XX 03\n C003 G4\n",
+       "C000 01 02 ", "Bad data in line 2.\n -->  C003 G4\n"},
+      {"a line with only an address stops the conversion",
+       " C000 01 \n\n C001\n C002 03 \n", "C000 01 ",
+       "Bad data in line 3.\n -->  C001\n"},
+      {"16 bytes are accepted, 17 are not",
+       " C000" + Repeat(" 11", 16) + "\n C010" + Repeat(" 22", 17) + "\n C020 33\n",
+       "C000 " + Repeat("11 ", 16), "Bad data in line 2.\n -->  C010" + Repeat(" 22", 17) + "\n"},
+  };
+  for (const ConvertCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(base_ + ".h6x", c.raw);
+    state_.console.buffer.clear();
+    ConvertRawObjectFile(state_, base_);
+    EXPECT_EQ(File(".h65"), c.dump);
+    EXPECT_EQ(state_.console.buffer, c.console);
+    EXPECT_FALSE(state_.outputFailed);
+  }
+}
+
+// --- hex transfer formats ---
+
+struct HexCase {
+  const char* name;
+  std::string dump;
+  std::string intel;
+  std::string motorola;
+  std::string mos;
+};
+
+TEST_F(ObjectOutputTest, HexFormatsWriteOneRecordPerRow) {
+  const std::string ff16 = Repeat("FF", 16);
+  const std::vector<HexCase> cases = {
+      {"worked example", "C000 A9 00 60 ", ":03C00000A9006034\n:00000001FF",
+       "S106C000A9006030\nS9030000FC", ";03C000A9006001CC\n;00\n"},
+      {"16 bytes: counts 10, 13, 10 and a four-digit MOS checksum",
+       "FFF0 " + Repeat("FF ", 16), ":10FFF000" + ff16 + "11\n:00000001FF",
+       "S113FFF0" + ff16 + "0D\nS9030000FC", ";10FFF0" + ff16 + "11EF\n;00\n"},
+      {"separate ranges, a row past FFFF, a one-number line, no final line end",
+       "0200 01 02 \nC000 \n10000 03 \nC000 04",
+       ":020200000102F9\n:0100000003FC\n:01C00000043B\n:00000001FF",
+       "S10502000102F5\nS104000003F8\nS104C0000437\nS9030000FC",
+       ";02020001020007\n;010000030004\n;01C00004" "00C5\n;00\n"},
+      {"an empty dump gives the end record alone", "", ":00000001FF", "S9030000FC", ";00\n"},
+  };
+  for (const HexCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(base_ + ".h65", c.dump);
+    WriteIntelHexFile(state_, base_);
+    WriteMotorolaFile(state_, base_);
+    WriteMosTechnologyFile(state_, base_);
+    EXPECT_EQ(File(".hex"), c.intel);
+    EXPECT_EQ(File(".mot"), c.motorola);
+    EXPECT_EQ(File(".mos"), c.mos);
+  }
+  EXPECT_EQ(state_.console.buffer, "");
+  EXPECT_FALSE(state_.outputFailed);
+}
+
+// From pass-4 lines through the dump to the transfer formats.
+TEST_F(ObjectOutputTest, RecordsToDumpToHexFormats) {
+  OpenRaw();
+  Line(0x0200, Counting(0, 10));
+  Line(0x020A, Counting(10, 10));
+  Line(0x0300, {0x60});
+  CloseRaw();
+  ConvertRawObjectFile(state_, base_);
+  EXPECT_EQ(File(".h65"),
+            "0200 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
+            "0210 10 11 12 13 \n"
+            "0300 60 ");
+  WriteIntelHexFile(state_, base_);
+  WriteMotorolaFile(state_, base_);
+  WriteMosTechnologyFile(state_, base_);
+  // Row 0200: the data bytes 00..0F add up to 78 (hex); row 0210: 10+11+12+13 = 46.
+  EXPECT_EQ(File(".hex"),
+            ":10020000000102030405060708090A0B0C0D0E0F76\n"
+            ":0402100010111213A4\n"
+            ":01030000609C\n"
+            ":00000001FF");
+  EXPECT_EQ(File(".mot"),
+            "S1130200000102030405060708090A0B0C0D0E0F72\n"
+            "S107021010111213A0\n"
+            "S10403006098\n"
+            "S9030000FC");
+  EXPECT_EQ(File(".mos"),
+            ";100200000102030405060708090A0B0C0D0E0F008A\n"
+            ";04021010111213005C\n"
+            ";010300600064\n"
+            ";00\n");
+}
+
+// --- ROM image ---
+
+struct RomCase {
+  const char* name;
+  int32_t romSize;
+  std::string log;
+  std::string console;
+  bool image;
+};
+
+// Code from C000 to FFFF (one 16384-byte line with a recognisable pattern).
+TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
+  std::vector<uint8_t> code(16384);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(i * 7 + 3);
+  OpenRaw();
+  Line(0xC000, code);
+  CloseRaw();
+  ConvertRawObjectFile(state_, base_);
+  const std::string range = "LOROM = 49152, HIROM = 65535\n";
+  const std::vector<RomCase> cases = {
+      {"exactly the program length", 16384, "ROMSIZE = 16384, " + range, "", true},
+      {"one byte short", 16383,
+       "ROMSIZE = 16383, " + range + "\n    WARNING! Program length exceeds ROM size.\n",
+       "ROMSIZE = 16383, " + range + "WARNING! Program length exceeds ROM size.\n", false},
+      {"the largest size", 32768, "ROMSIZE = 32768, " + range, "", true},
+      {"one above the largest size", 32769,
+       "ROMSIZE = 32769, " + range + "\n    WARNING! ROM size exceeds 32768.\n",
+       "WARNING! ROM size exceeds 32768.\n", false},
+      {"zero with code", 0,
+       "ROMSIZE = 0, " + range + "\n    WARNING! Program length exceeds ROM size.\n",
+       "ROMSIZE = 0, " + range + "WARNING! Program length exceeds ROM size.\n", false},
+  };
+  for (const RomCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((base_ + ".bin").c_str());
+    state_.log.buffer.clear();
+    state_.console.buffer.clear();
+    state_.warningCount = 3;
+    state_.romSize = c.romSize;
+    RunRomStep(state_, base_);
+    EXPECT_EQ(state_.log.buffer, c.log);
+    EXPECT_EQ(state_.console.buffer, c.console);
+    EXPECT_EQ(state_.warningCount, c.image ? 3 : 4);
+    if (!c.image) {
+      EXPECT_FALSE(Exists(".bin"));
+      continue;
+    }
+    std::vector<uint8_t> expected = code;
+    expected.resize(static_cast<std::size_t>(c.romSize), 0);
+    std::string image = File(".bin");
+    EXPECT_EQ(image, std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(static_cast<uint8_t>(image[16383]), static_cast<uint8_t>(16383 * 7 + 3));
+  }
+  EXPECT_FALSE(state_.outputFailed);
+}
+
+TEST_F(ObjectOutputTest, RomImagePadsWithZerosAfterCode) {
+  OpenRaw();
+  for (int line = 0; line < 16; ++line) Line(0xF000 + 16 * line, Counting(16 * line, 16));
+  CloseRaw();
+  ConvertRawObjectFile(state_, base_);
+  state_.romSize = 8192;
+  RunRomStep(state_, base_);
+  EXPECT_EQ(state_.log.buffer, "ROMSIZE = 8192, LOROM = 61440, HIROM = 61695\n");
+  std::vector<uint8_t> expected = Counting(0, 256);
+  expected.resize(8192, 0);
+  EXPECT_EQ(File(".bin"), std::string(expected.begin(), expected.end()));
+}
+
+TEST_F(ObjectOutputTest, RomImageWithoutCode) {
+  // With no code the program length is 0 - 65535 + 1 = -65534.
+  const std::vector<RomCase> cases = {
+      {"1024 zeros", 1024, "ROMSIZE = 1024, LOROM = 65535, HIROM = 0\n", "", true},
+      {"size 0", 0, "ROMSIZE = 0, LOROM = 65535, HIROM = 0\n", "", true},
+      {"negative, not below the length", -65534, "ROMSIZE = -65534, LOROM = 65535, HIROM = 0\n",
+       "", true},
+      {"negative, below the length", -65535,
+       "ROMSIZE = -65535, LOROM = 65535, HIROM = 0\n"
+       "\n    WARNING! Program length exceeds ROM size.\n",
+       "ROMSIZE = -65535, LOROM = 65535, HIROM = 0\n"
+       "WARNING! Program length exceeds ROM size.\n",
+       false},
+  };
+  OpenRaw();
+  CloseRaw();
+  ConvertRawObjectFile(state_, base_);
+  for (const RomCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((base_ + ".bin").c_str());
+    state_.log.buffer.clear();
+    state_.console.buffer.clear();
+    state_.warningCount = 0;
+    state_.romSize = c.romSize;
+    RunRomStep(state_, base_);
+    EXPECT_EQ(state_.log.buffer, c.log);
+    EXPECT_EQ(state_.console.buffer, c.console);
+    EXPECT_EQ(state_.warningCount, c.image ? 0 : 1);
+    if (c.image)
+      EXPECT_EQ(File(".bin"), std::string(static_cast<std::size_t>(c.romSize > 0 ? c.romSize : 0), '\0'));
+    else
+      EXPECT_FALSE(Exists(".bin"));
+  }
+}
+
+TEST_F(ObjectOutputTest, RomImagePlacesRowsRelativeToLowestAddress) {
+  // Bytes before the lowest address and past the end are dropped, the later
+  // row wins where two overlap, and a row past FFFF lands after FFFF.
+  WriteFile(base_ + ".h65", "FFF7 11 22 \nFFFA 33 \nFFFE 44 55 66 \nFFF8 77 \n10000 88 \n10002 99 \n");
+  state_.lowestAddress = 0xFFF8;
+  state_.highestAddress = 0xFFFF;
+  state_.romSize = 10;
+  RunRomStep(state_, base_);
+  EXPECT_EQ(File(".bin"), std::string("\x77\x00\x33\x00\x00\x00\x44\x55\x88\x00", 10));
+  EXPECT_EQ(state_.console.buffer, "");
+}
+
+TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
+  OpenRaw();
+  Line(0x8000, {0x01, 0x02});
+  Line(0x8010, {0x03});        // a gap of 14 bytes before it
+  Line(0x8001, {0x09});        // ORG back over earlier code
+  CloseRaw();
+  ConvertRawObjectFile(state_, base_);
+  state_.romSize = 20;
+  RunRomStep(state_, base_);
+  std::string expected(20, '\0');
+  expected[0] = 0x01;
+  expected[1] = 0x09;
+  expected[16] = 0x03;
+  EXPECT_EQ(File(".bin"), expected);
+  EXPECT_EQ(state_.log.buffer, "ROMSIZE = 20, LOROM = 32768, HIROM = 32784\n");
+}
+
+// --- files that cannot be read or written ---
+
+TEST_F(ObjectOutputTest, MissingDirectoryIsReportedForEveryFile) {
+  const std::string base = dir_ + "/absent/PROG";
+  ConvertRawObjectFile(state_, base);
+  WriteIntelHexFile(state_, base);
+  WriteMotorolaFile(state_, base);
+  WriteMosTechnologyFile(state_, base);
+  state_.romSize = 16;
+  state_.lowestAddress = 0;
+  state_.highestAddress = 0;
+  RunRomStep(state_, base);
+  EXPECT_EQ(state_.console.buffer,
+            "Unable to open " + base + ".h6x.\n"
+            "Unable to create " + base + ".h65.\n"
+            "Unable to open " + base + ".h65.\n"
+            "Unable to open " + base + ".h65.\n"
+            "Unable to open " + base + ".h65.\n"
+            "Unable to open " + base + ".h65.\n");
+  EXPECT_TRUE(state_.outputFailed);
+  EXPECT_EQ(state_.warningCount, 0);
+}
+
+TEST_F(ObjectOutputTest, OneUnwritableOutputLeavesTheOthers) {
+  WriteFile(base_ + ".h6x", " C000 A9 00 60 \n");
+  ConvertRawObjectFile(state_, base_);
+  fs::create_directory(base_ + ".hex");  // cannot be created as a file
+  ASSERT_EQ(symlink("/dev/full", (base_ + ".mot").c_str()), 0);  // every write fails
+  WriteIntelHexFile(state_, base_);
+  WriteMotorolaFile(state_, base_);
+  WriteMosTechnologyFile(state_, base_);
+  state_.romSize = 4;
+  state_.lowestAddress = 0xC000;
+  state_.highestAddress = 0xC002;
+  fs::create_directory(base_ + ".bin");
+  RunRomStep(state_, base_);
+  EXPECT_EQ(state_.console.buffer,
+            "Unable to create " + base_ + ".hex.\n"
+            "Unable to create " + base_ + ".mot.\n"
+            "Unable to create " + base_ + ".bin.\n");
+  EXPECT_EQ(File(".mos"), ";03C000A9006001CC\n;00\n");
+  EXPECT_TRUE(state_.outputFailed);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The Intel HEX, Motorola and MOS Technology files read back by srecord's srec_cat.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/state.h"
+#include "objout/hex_formats.h"
+#include "objout/object_file.h"
+#include "objout/rom_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "<missing>";
+  char block[4096];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  std::fclose(f);
+  return text;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// Lines of srec_cat's diagnostics other than the missing S0 header, which
+// the Motorola file never has.
+std::string UnexpectedDiagnostics(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line, rest;
+  while (std::getline(lines, line))
+    if (line.find("no header record") == std::string::npos) rest += line + "\n";
+  return rest;
+}
+
+// Removes the temporary directory however the test ends.
+struct DirectoryGuard {
+  std::string path;
+  ~DirectoryGuard() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+struct Block {
+  int32_t address;
+  int count;
+};
+
+TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
+  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "srec_cat (package srecord) is not installed; the hex files were not read back";
+
+  char pattern[] = "/tmp/orvik_srec_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  DirectoryGuard guard{dir};
+  const std::string base = dir + "/PROG";
+
+  // Code blocks with gaps between them, some running across 16-byte rows,
+  // one line longer than a row, and the vectors at the top of memory.
+  const std::vector<Block> blocks = {
+      {0xE000, 20}, {0xE014, 3}, {0xE017, 9}, {0xE105, 40}, {0xE200, 1},
+      {0xE3F0, 16}, {0xE400, 200}, {0xF7FF, 2}, {0xFFFA, 6},
+  };
+  const int32_t low = 0xE000;
+  const int32_t size = 0x10000 - low;
+
+  AssemblyState state;
+  OutMemory(state.console);
+  OutMemory(state.log);
+  ASSERT_TRUE(OutOpen(state.rawObject, base + ".h6x"));
+  std::vector<int> covered(static_cast<std::size_t>(size), -1);  // byte at each index, -1 = gap
+  uint32_t seed = 12345;
+  for (const Block& block : blocks) {
+    state.lineStartAddress = block.address;
+    state.lineCodeLength = 0;
+    for (int k = 0; k < block.count; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      uint8_t byte = static_cast<uint8_t>(seed >> 16);
+      AppendCodeByte(state, byte);
+      covered[static_cast<std::size_t>(block.address + k - low)] = byte;
+    }
+    WriteObjectRecord(state);
+  }
+  ASSERT_TRUE(OutClose(state.rawObject));
+  ConvertRawObjectFile(state, base);
+  WriteIntelHexFile(state, base);
+  WriteMotorolaFile(state, base);
+  WriteMosTechnologyFile(state, base);
+  state.romSize = size;
+  RunRomStep(state, base);
+  ASSERT_EQ(state.console.buffer, "");
+  ASSERT_EQ(state.lowestAddress, low);
+  ASSERT_EQ(state.highestAddress, 0xFFFF);
+
+  const std::string image = ReadFile(base + ".bin");
+  ASSERT_EQ(image.size(), static_cast<std::size_t>(size));
+  // Filled with FF instead, the gaps show whether any record bridged one.
+  std::string coverage(static_cast<std::size_t>(size), '\xFF');
+  for (std::size_t i = 0; i < covered.size(); ++i)
+    if (covered[i] >= 0) coverage[i] = static_cast<char>(covered[i]);
+
+  const struct {
+    const char* extension;
+    const char* format;
+  } formats[] = {{".hex", "-Intel"}, {".mot", "-Motorola"}, {".mos", "-MOS_Technologies"}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.format);
+    const std::string input = base + f.extension;
+    const std::string output = dir + "/back.bin";
+    const std::string errors = dir + "/errors.txt";
+    for (const char* fill : {"0x00", "0xFF"}) {
+      const std::string command = "srec_cat " + input + " " + f.format + " -offset -" +
+                                  std::to_string(low) + " -fill " + fill + " 0 " +
+                                  std::to_string(size) + " -o " + output + " -Binary 2>" + errors;
+      ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << ReadFile(errors);
+      EXPECT_EQ(UnexpectedDiagnostics(ReadFile(errors)), "");
+      EXPECT_EQ(ReadFile(output), std::string(fill) == "0x00" ? image : coverage);
+    }
+    // A damaged checksum is refused, so the accepted files had right ones.
+    std::string text = ReadFile(input);
+    std::size_t lineEnd = text.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    text[lineEnd - 1] = text[lineEnd - 1] == '0' ? '1' : '0';
+    WriteFile(input, text);
+    const std::string command =
+        "srec_cat " + input + " " + f.format + " -o " + output + " -Binary 2>" + errors;
+    EXPECT_NE(std::system(command.c_str()), 0) << "srec_cat accepted a damaged checksum";
+    EXPECT_NE(ReadFile(errors).find("checksum"), std::string::npos) << ReadFile(errors);
+  }
+}
+
+}  // namespace
