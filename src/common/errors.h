@@ -53,7 +53,7 @@ inline constexpr const char* MessageTable[] = {
 static_assert(sizeof(MessageTable) / sizeof(MessageTable[0]) == ERR_ANONYMOUS_TABLE_FULL + 1,
               "MessageTable must hold one text per ErrorCode");
 
-// The text of a code; out-of-range codes read as the last entry's neighbour "No error".
+// The text of a code; a code outside the table reads as "No error".
 inline const char* MessageText(int code) {
   if (code < 0 || code > ERR_ANONYMOUS_TABLE_FULL) return MessageTable[0];
   return MessageTable[code];

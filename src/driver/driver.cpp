@@ -267,7 +267,6 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   if (!OutOpen(state.listing, listingName)) ReportCannotCreate(state, listingName);
   std::string rawName = DerivedName(state, ".h6x");
   if (!OutOpen(state.rawObject, rawName)) ReportCannotCreate(state, rawName);
-  state.report = &state.listing;
   StartListing(state);
   state.warningCount = 0;
   int errors = 0;
@@ -304,11 +303,7 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
 void FinishRun(AssemblyState& state, WorkFile& work) {
   CloseOutput(state, state.rawObject);
   if (state.warningCount == 0) OutPuts(state.log, "OK\n\n");
-  if (!state.titleDirectiveText.empty()) {
-    OutPuts(state.log, "TITLE: ");
-    OutWrite(state.log, state.titleDirectiveText.data(), state.titleDirectiveText.size());
-    OutPutc(state.log, '\n');
-  }
+  WriteTitleLine(state);
   ConvertRawObjectFile(state, state.baseName);
   if (state.optionFlags & OPT_INTHEX) WriteIntelHexFile(state, state.baseName);
   if (state.optionFlags & OPT_MOTSREC) WriteMotorolaFile(state, state.baseName);

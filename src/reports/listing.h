@@ -3,7 +3,8 @@
 
 #include "common/state.h"
 
-// Writes titleText and "\n" to the freshly opened listing; pageRowCount becomes 4.
+// Makes the freshly opened listing the report file, writes titleText and "\n";
+// pageRowCount becomes 4. pageNumber and listingLineNumber are the driver's to set.
 void StartListing(AssemblyState& state);
 // Writes the rows of the current pass-4 line (main row and continuation rows).
 void WriteListingLine(AssemblyState& state);

@@ -1,0 +1,344 @@
+#include "reports/listing.h"
+
+#include <cstring>
+
+#include "cpu6502/tables.h"
+#include "expr/evaluator.h"
+#include "source/chars.h"
+
+// Rows are formatted by hand into a local buffer. Each helper below produces
+// exactly the bytes of the printf conversion named beside it, so the listing
+// stays identical to those printf formats without a vsnprintf per field.
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+struct DigitPairs {
+  char hex[256][2];  // "%.2X" of every byte
+  char dec[100][2];  // "00".."99"
+};
+
+constexpr DigitPairs MakeDigitPairs() {
+  DigitPairs t{};
+  for (int i = 0; i < 256; ++i) {
+    t.hex[i][0] = kHexDigits[i >> 4];
+    t.hex[i][1] = kHexDigits[i & 15];
+  }
+  for (int i = 0; i < 100; ++i) {
+    t.dec[i][0] = static_cast<char>('0' + i / 10);
+    t.dec[i][1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}
+
+constexpr DigitPairs kDigits = MakeDigitPairs();
+
+// "%.2X" of a byte.
+inline char* PutHexByte(char* p, uint8_t byte) {
+  p[0] = kDigits.hex[byte][0];
+  p[1] = kDigits.hex[byte][1];
+  return p + 2;
+}
+
+// "%.4X" of an int: the value read as unsigned, at least four digits.
+inline char* PutHexAddress(char* p, int32_t value) {
+  uint32_t v = static_cast<uint32_t>(value);
+  int digits = 4;
+  while (digits < 8 && (v >> (4 * digits)) != 0) ++digits;
+  for (int i = digits - 1; i >= 0; --i) *p++ = kHexDigits[(v >> (4 * i)) & 15];
+  return p;
+}
+
+// Unsigned decimal with at least `minDigits` digits, zero-padded: "%.Nu" and,
+// for unsigned values, also "%0Nu".
+inline char* PutUnsigned(char* p, uint32_t v, int minDigits) {
+  char tmp[12];
+  char* end = tmp + sizeof tmp;
+  char* q = end;
+  while (v >= 100) {
+    uint32_t pair = v % 100;
+    v /= 100;
+    q -= 2;
+    q[0] = kDigits.dec[pair][0];
+    q[1] = kDigits.dec[pair][1];
+  }
+  if (v >= 10) {
+    q -= 2;
+    q[0] = kDigits.dec[v][0];
+    q[1] = kDigits.dec[v][1];
+  } else {
+    *--q = static_cast<char>('0' + v);
+  }
+  for (int n = static_cast<int>(end - q); n < minDigits; ++n) *p++ = '0';
+  std::memcpy(p, q, static_cast<std::size_t>(end - q));
+  return p + (end - q);
+}
+
+// "%.Nd": a minus sign for negative values, then at least N digits.
+inline char* PutSigned(char* p, int32_t value, int minDigits) {
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (value < 0) {
+    *p++ = '-';
+    magnitude = 0u - magnitude;
+  }
+  return PutUnsigned(p, magnitude, minDigits);
+}
+
+inline char* PutText(char* p, const char* text) {
+  std::size_t n = std::strlen(text);
+  std::memcpy(p, text, n);
+  return p + n;
+}
+
+constexpr char kFooterStart[] = "                              page ";
+constexpr char kFooterEnd[] = "\n\f\n";
+
+OutFile& ReportFile(AssemblyState& state) {
+  return state.report != nullptr ? *state.report : state.listing;
+}
+
+void WriteTitle(OutFile& out, const AssemblyState& state) {
+  OutWrite(out, state.titleText.data(), state.titleText.size());
+}
+
+// "                              page %d\n\f\n"
+void WriteFooter(OutFile& out, int32_t pageNumber) {
+  char buffer[64];
+  char* p = PutText(buffer, kFooterStart);
+  p = PutSigned(p, pageNumber, 1);
+  p = PutText(p, kFooterEnd);
+  OutWrite(out, buffer, static_cast<std::size_t>(p - buffer));
+}
+
+// Writes `count` line ends in blocks.
+void WriteBlankLines(OutFile& out, int64_t count) {
+  static const char kNewlines[64] = {'\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                     '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                     '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                     '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                     '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
+                                     '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
+  while (count > 0) {
+    int64_t n = count < 64 ? count : 64;
+    OutWrite(out, kNewlines, static_cast<std::size_t>(n));
+    count -= n;
+  }
+}
+
+// Fills the page with blank lines until pageRowCount reaches ROWS - 4.
+void FillPage(AssemblyState& state, OutFile& out) {
+  int64_t limit = static_cast<int64_t>(state.listingRows) - 4;
+  if (state.pageRowCount < limit) {
+    WriteBlankLines(out, limit - state.pageRowCount);
+    state.pageRowCount = static_cast<int32_t>(limit);
+  }
+}
+
+// The two mark characters written after a cycle count.
+void CycleMark(const AssemblyState& state, uint8_t markClass, char mark[2]) {
+  mark[0] = ' ';
+  mark[1] = ' ';
+  if (markClass == MARK_ABS_INDEXED) {
+    // The low byte of the base address tells whether indexing can cross a page.
+    uint8_t low = state.lineCode.size() > 1 ? state.lineCode[1] : 0;
+    if (low >= 128) {
+      mark[0] = '\'';
+    } else if (low >= 1) {
+      mark[0] = ',';
+    }
+  } else if (markClass == MARK_BRANCH) {
+    mark[0] = (state.lineFlags & LF_BRANCH_PAGE_CROSS) != 0 ? '=' : '-';
+  }
+}
+
+// The origin of a continuation row, with its optional leading line end:
+// "        %.4X " or " %.6d %.4X ".
+char* PutContinuationStart(const AssemblyState& state, char* p, int32_t address) {
+  if (state.showSourceLines) {
+    std::memset(p, ' ', 8);
+    p += 8;
+  } else {
+    *p++ = ' ';
+    p = PutSigned(p, state.listingLineNumber, 6);
+    *p++ = ' ';
+  }
+  p = PutHexAddress(p, address);
+  *p++ = ' ';
+  return p;
+}
+
+}  // namespace
+
+void StartListing(AssemblyState& state) {
+  state.report = &state.listing;
+  WriteTitle(state.listing, state);
+  OutPutc(state.listing, '\n');
+  state.pageRowCount = 4;
+}
+
+void WriteListingLine(AssemblyState& state) {
+  const bool listed = (state.optionFlags & OPT_LIST) != 0;
+  // The show-address bit serves this one row; nothing reads it afterwards.
+  const bool showAddress = (state.lineFlags & LF_SHOW_ADDRESS) != 0;
+  state.lineFlags &= ~static_cast<uint32_t>(LF_SHOW_ADDRESS);
+  // A row that is not listed has no effect, so it is not even built.
+  if (!listed) return;
+
+  OutFile& out = state.listing;
+  int32_t length = state.lineCodeLength < 0 ? 0 : state.lineCodeLength;
+  if (static_cast<std::size_t>(length) > state.lineCode.size()) length = static_cast<int32_t>(state.lineCode.size());
+  const uint8_t* code = state.lineCode.data();
+  const char* line = state.workLine != nullptr ? state.workLine : "";
+  const std::size_t lineLength = state.workLine != nullptr ? state.workLineLength : 0;
+
+  char row[256];
+  char* p = row;
+  int columns = 0;
+
+  // Origin: the line tag as it stands, or the listing line number.
+  if (state.showSourceLines) {
+    std::size_t tag = lineLength < 8 ? lineLength : 8;
+    std::memcpy(p, line, tag);
+    p += tag;
+  } else {
+    *p++ = ' ';
+    p = PutSigned(p, state.listingLineNumber, 6);
+    *p++ = ' ';
+  }
+  columns += 8;
+
+  // Address.
+  if (length > 0 || showAddress) {
+    p = PutHexAddress(p, state.lineStartAddress);
+    *p++ = ' ';
+  } else {
+    std::memset(p, ' ', 5);
+    p += 5;
+  }
+  columns += 5;
+
+  // Code: up to four bytes, or the value of a label line without code.
+  const char* folded = state.foldedText != nullptr ? state.foldedText : "";
+  if (length > 0) {
+    int shown = length < 4 ? length : 4;
+    for (int k = 0; k < shown; ++k) {
+      p = PutHexByte(p, code[k]);
+      *p++ = ' ';
+    }
+    for (int k = shown; k < 4; ++k) {
+      std::memset(p, ' ', 3);
+      p += 3;
+    }
+  } else if (IsNameStart(folded[0])) {
+    // Evaluating the line reads the label at its start. Pass number 0 keeps
+    // the symbol table from recording this read as a reference.
+    int savedPass = state.passNumber;
+    state.passNumber = 0;
+    int32_t value = 0;
+    ErrorCode result = EvaluateExpression(state, folded, &value);
+    state.passNumber = savedPass;
+    *p++ = '=';
+    *p++ = '(';
+    if (result == ERR_SYMBOL_NOT_FOUND) {
+      std::memcpy(p, "?????", 5);
+      p += 5;
+    } else {
+      p = PutUnsigned(p, static_cast<uint32_t>(value), 5);
+    }
+    std::memcpy(p, ")    ", 5);
+    p += 5;
+  } else {
+    std::memset(p, ' ', 12);
+    p += 12;
+  }
+  columns += 12;
+
+  // Cycles, for instruction lines while CYCLES is on.
+  if ((state.optionFlags & OPT_CYCLES) != 0) {
+    if (length > 0 && state.lineIsInstruction) {
+      const OpcodeInfo& info = OpcodeInfoTable[code[0]];
+      *p++ = '~';
+      p = PutUnsigned(p, info.cycles, 1);
+      char mark[2];
+      CycleMark(state, info.markClass, mark);
+      *p++ = mark[0];
+      *p++ = mark[1];
+    } else {
+      std::memset(p, ' ', 4);
+      p += 4;
+    }
+    columns += 4;
+  }
+
+  // Text: the source line after its tag without its line end, cut so that the
+  // row is at most COLS wide. A width below the fixed columns does not cut.
+  const char* text = lineLength > 8 ? line + 8 : line + lineLength;
+  std::size_t textLength = lineLength > 8 ? lineLength - 8 : 0;
+  if (textLength > 0 && text[textLength - 1] == '\n') --textLength;
+  // The text ends at an embedded NUL, as a C string would.
+  if (const void* nul = std::memchr(text, '\0', textLength)) {
+    textLength = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  }
+  int64_t precision = static_cast<int64_t>(state.listingColumns) - columns;
+  if (precision >= 0 && static_cast<uint64_t>(precision) < textLength) {
+    textLength = static_cast<std::size_t>(precision);
+  }
+
+  std::size_t prefix = static_cast<std::size_t>(p - row);
+  if (prefix + textLength + 1 <= sizeof row) {
+    std::memcpy(p, text, textLength);
+    p += textLength;
+    *p++ = '\n';
+    OutWrite(out, row, static_cast<std::size_t>(p - row));
+  } else {
+    OutWrite(out, row, prefix);
+    OutWrite(out, text, textLength);
+    OutPutc(out, '\n');
+  }
+  CountListingRow(state);
+
+  // Continuation rows of four bytes each. A row's line end is written only
+  // when the next row starts or the line ends, so a page break that falls
+  // between them ends the open row with the break's own line end.
+  if (length > 4) {
+    for (int32_t k = 4; k < length; k += 4) {
+      char* q = row;
+      if (k > 4) {
+        CountListingRow(state);
+        *q++ = '\n';
+      }
+      q = PutContinuationStart(state, q, WrapAdd(state.lineStartAddress, k));
+      int32_t stop = length - k < 4 ? length : k + 4;
+      for (int32_t j = k; j < stop; ++j) {
+        q = PutHexByte(q, code[j]);
+        *q++ = ' ';
+      }
+      OutWrite(out, row, static_cast<std::size_t>(q - row));
+    }
+    OutPutc(out, '\n');
+    CountListingRow(state);
+  }
+}
+
+void CountListingRow(AssemblyState& state) {
+  OutFile& out = ReportFile(state);
+  ++state.pageRowCount;
+  if ((state.optionFlags & OPT_PAGE) != 0) {
+    state.optionFlags &= ~static_cast<uint32_t>(OPT_PAGE);
+    FillPage(state, out);
+  }
+  if (static_cast<int64_t>(state.pageRowCount) > static_cast<int64_t>(state.listingRows) - 5) {
+    OutPutc(out, '\n');
+    WriteFooter(out, state.pageNumber);
+    state.pageNumber = WrapAdd(state.pageNumber, 1);
+    state.pageRowCount = 3;
+    WriteTitle(out, state);
+  }
+  state.listingLineNumber = WrapAdd(state.listingLineNumber, 1);
+}
+
+void FinishPage(AssemblyState& state) {
+  OutFile& out = ReportFile(state);
+  FillPage(state, out);
+  WriteFooter(out, state.pageNumber);
+}

@@ -1,0 +1,114 @@
+#include "reports/statistics.h"
+
+#include "common/file_errors.h"
+#include "reports/listing.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+// Sum of the 256 opcode usage counters, with 32-bit wrap-around.
+int32_t InstructionCount(const AssemblyState& state) {
+  uint32_t sum = 0;
+  for (int32_t count : state.opcodeUsageCounts) sum += static_cast<uint32_t>(count);
+  return static_cast<int32_t>(sum);
+}
+
+// One symbol's row: number, name, value, defining line and its references,
+// five to a text line.
+void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
+  const SymbolTable& table = state.symbols;
+  const SymbolEntry& entry = table.entries[static_cast<std::size_t>(index)];
+  OutPrintf(out, " %05d  %-10.10s = %-5u ($%04X) ", index, entry.name, static_cast<unsigned>(entry.value),
+            static_cast<unsigned>(entry.value));
+  int32_t defined = state.showSourceLines ? entry.sourceLine : entry.listingLine;
+  OutPrintf(out, " %5u*  ", static_cast<unsigned>(defined));
+
+  uint32_t first = 0;
+  uint32_t end = 0;
+  SymbolReferenceRange(state, index, &first, &end);
+  uint32_t slots = static_cast<uint32_t>(table.referenceList.size());
+  if (end > slots) end = slots;
+  if (first > end) first = end;
+
+  uint32_t written = 0;
+  for (uint32_t slot = first; slot < end; ++slot, ++written) {
+    if (written > 0 && written % 5 == 0) {
+      CountListingRow(state);
+      OutPuts(out, "\n                                            ");
+    }
+    OutPrintf(out, " %-5u", static_cast<unsigned>(table.referenceList[slot]));
+  }
+  if (first == end) OutPuts(out, " ---");
+  OutPutc(out, '\n');
+  CountListingRow(state);
+}
+
+}  // namespace
+
+void WriteTitleLine(AssemblyState& state) {
+  if (state.titleDirectiveText.empty()) return;
+  OutPuts(state.log, "TITLE: ");
+  OutWrite(state.log, state.titleDirectiveText.data(), state.titleDirectiveText.size());
+  OutPutc(state.log, '\n');
+}
+
+void WriteRunStatistics(AssemblyState& state) {
+  OutFile& listing = state.listing;
+  OutFile& log = state.log;
+  state.report = &listing;
+
+  OutPutc(listing, '\n');
+  CountListingRow(state);
+
+  if ((state.optionFlags & OPT_CHKSUM) != 0) {
+    unsigned checksum = static_cast<uint32_t>(state.codeChecksum) & 0xFFFFu;
+    OutPrintf(listing, "CODE CHECKSUM: 0x%04X\n", checksum);
+    OutPrintf(log, "CODE CHECKSUM: 0x%04X\n", checksum);
+    CountListingRow(state);
+  }
+
+  // The symbol count closes the listing's text and is not a counted row.
+  OutPrintf(listing, "NUMBER OF SYMBOLS: %d\n", state.symbolCount);
+
+  OutPrintf(log, "NUMBER OF SOURCE LINES: %d\n", state.sourceLineCount);
+  // listingLineNumber started at 1 and moved once per counted row.
+  OutPrintf(log, "NUMBER OF LISTING LINES: %d\n", WrapSub(state.listingLineNumber, 2));
+  OutPrintf(log, "NUMBER OF SYMBOLS: %d\n", state.symbolCount);
+  OutPrintf(log, "NUMBER OF UNREFERENCED LABELS: %d\n", state.unreferencedLabelCount);
+  OutPrintf(log, "NUMBER OF REFERENCES: %d\n", state.referenceCount);
+  OutPrintf(log, "NUMBER OF ANONYMOUS LABELS: %d\n", state.anonymousLabelCount);
+  OutPrintf(log, "NUMBER OF ASSEMBLER WARNINGS: %d\n", state.warningCount);
+  OutPrintf(log, "MAX. INCLUDE FILE NESTING LEVEL: %d\n", state.maxIncludeLevel);
+  OutPrintf(log, "NUMBER OF CPU INSTRUCTIONS: %d\n", InstructionCount(state));
+
+  FinishPage(state);
+  CloseOutput(state, listing);
+}
+
+void WriteCrossReference(AssemblyState& state) {
+  OutFile& out = state.crossReference;
+  std::string name = state.baseName + ".xrf";
+  if (!OutOpen(out, name)) {
+    ReportCannotCreate(state, name);
+    return;
+  }
+  state.report = &out;
+  state.pageRowCount = 4;
+  state.pageNumber = 1;
+
+  // Every page of the file starts with the title and these column headers.
+  state.titleText += state.showSourceLines ? " SYMBOL SYMBOL       SYMBOL       SRC LINE   CROSS\n"
+                                           : " SYMBOL SYMBOL       SYMBOL      LIST LINE   CROSS\n";
+  state.titleText += " NUMBER NAME         VALUE         DEFINED   REFERENCES\n\n";
+  OutWrite(out, state.titleText.data(), state.titleText.size());
+  state.pageRowCount += 5;
+
+  const SymbolTable& table = state.symbols;
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    if (static_cast<int64_t>(i) >= table.capacity || table.entries[i].name[0] == '\0') break;
+    WriteSymbolRow(state, out, static_cast<int32_t>(i));
+  }
+
+  FinishPage(state);
+  CloseOutput(state, out);
+}
