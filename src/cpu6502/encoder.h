@@ -4,7 +4,10 @@
 #include "common/state.h"
 #include "cpu6502/tables.h"
 
-// The addressing modes that the written form of the operand text allows.
+// The addressing modes that the written form of the operand text allows
+// (the text after the mnemonic; anything from a ';' on is not searched).
 AddressingModeMask OperandSyntaxModes(const char* text);
-// Encodes the instruction at state.lineCursor into the LineCodeBuffer.
+// Encodes the instruction at state.lineCursor (the mnemonic's first letter)
+// into the LineCodeBuffer, advancing locationCounter by one per byte, setting
+// the LF_ bits it finds and counting the opcode in opcodeUsageCounts.
 ErrorCode EncodeInstruction(AssemblyState& state);

@@ -1,0 +1,198 @@
+#include "cpu6502/encoder.h"
+
+#include <cstring>
+
+#include "expr/evaluator.h"
+#include "source/chars.h"
+#include "symbols/anonymous.h"
+
+namespace {
+
+// Whether `needle` occurs in the first `length` characters of `text`.
+bool ContainsPiece(const char* text, std::size_t length, const char* needle) {
+  std::size_t n = std::strlen(needle);
+  for (std::size_t i = 0; i + n <= length; ++i) {
+    if (std::memcmp(text + i, needle, n) == 0) return true;
+  }
+  return false;
+}
+
+// Appends an opcode, counts its use and advances the location counter.
+void EmitOpcode(AssemblyState& state, uint8_t opcode) {
+  state.opcodeUsageCounts[opcode] = WrapAdd(state.opcodeUsageCounts[opcode], 1);
+  EmitCodeByte(state, opcode);
+}
+
+ErrorCode Fail(AssemblyState& state, ErrorCode code) {
+  state.lineFlags |= LF_ERROR;
+  return code;
+}
+
+// The decimal count after an anonymous reference's direction letter; 0 when no
+// digit follows. Saturates well below the range where table index arithmetic
+// could overflow.
+int64_t AnonymousCount(const char* p) {
+  int64_t count = 0;
+  while (IsDigit(*p)) {
+    if (count < INT32_MAX) count = count * 10 + (*p - '0');
+    if (count > INT32_MAX) count = INT32_MAX;
+    ++p;
+  }
+  return count;
+}
+
+// Whether the row's first mode at or above `requested` carries a two-byte
+// operand. A '<' or '>' prefix requests the immediate mode, and for JMP and
+// JSR that selects 6C or 20; followed by a single operand byte they would make
+// the processor take the next instruction's byte as the operand's high byte.
+bool ImmediateSelectsWideOpcode(int row, AddressingModeMask requested) {
+  AddressingModeMask modes = MnemonicTable[row].modes;
+  unsigned above = modes & ~(static_cast<unsigned>(requested) - 1u);
+  unsigned first = above & (0u - above);
+  return (first & kTwoByteOperandModes) != 0;
+}
+
+}  // namespace
+
+AddressingModeMask OperandSyntaxModes(const char* text) {
+  const char* p = SkipBlanks(text);
+  if (*p == '\0' || *p == ';') return MODE_IMPLIED;
+  if (*p == '#') return MODE_IMMEDIATE | MODE_RELATIVE;
+  if (*p == '@') return MODE_RELATIVE;
+  const char* semicolon = std::strchr(p, ';');
+  std::size_t length = semicolon != nullptr ? static_cast<std::size_t>(semicolon - p) : std::strlen(p);
+  if (*p == '(') {
+    if (ContainsPiece(p, length, ",X)")) return MODE_INDEXED_INDIRECT;
+    if (ContainsPiece(p, length, "),Y")) return MODE_INDIRECT_INDEXED;
+    return MODE_INDIRECT;
+  }
+  if (ContainsPiece(p, length, ",X")) return MODE_ZP_X | MODE_ABS_X;
+  if (ContainsPiece(p, length, ",Y")) return MODE_ZP_Y | MODE_ABS_Y;
+  return MODE_ZP | MODE_ABS | MODE_RELATIVE;
+}
+
+ErrorCode EncodeInstruction(AssemblyState& state) {
+  state.lineIsInstruction = true;
+  ErrorCode result = ERR_NONE;
+
+  MnemonicLookup mnemonic = LookUpMnemonic(state.lineCursor);
+  AddressingModeMask requested = mnemonic.modes;
+  if (requested == 0) return Fail(state, ERR_INVALID_OPCODE);
+
+  // Implied-only mnemonics ignore whatever follows them.
+  if (requested == MODE_IMPLIED) {
+    EmitOpcode(state, SelectOpcode(mnemonic.row, MODE_IMPLIED));
+    return ERR_NONE;
+  }
+
+  // The operand text begins right after the third letter.
+  state.lineCursor += 3;
+  requested &= OperandSyntaxModes(state.lineCursor);
+  if (requested == 0) return Fail(state, ERR_INVALID_OPCODE);
+  if (requested == MODE_IMPLIED) {  // accumulator form of ASL, LSR, ROL, ROR
+    EmitOpcode(state, SelectOpcode(mnemonic.row, MODE_IMPLIED));
+    return ERR_NONE;
+  }
+
+  bool immediate = false;
+  bool forceAbsolute = false;
+  bool anonymous = false;
+  char direction = '\0';
+  int64_t anonymousCount = 0;
+
+  state.lineCursor = SkipBlanks(state.lineCursor);
+  switch (*state.lineCursor) {
+    case '#':
+      immediate = true;
+      ++state.lineCursor;
+      break;
+    case '`':
+      forceAbsolute = true;
+      ++state.lineCursor;
+      break;
+    case '@':
+      anonymous = true;
+      ++state.lineCursor;
+      direction = *state.lineCursor;
+      if (direction != '\0') anonymousCount = AnonymousCount(state.lineCursor + 1);
+      break;
+    case '(':
+      // The expression then ends at the ',' of ",X)" or at the closing ')'.
+      ++state.lineCursor;
+      break;
+    case '<':
+    case '>':
+      // Low or high byte as an immediate operand, whatever modes the syntax
+      // offered; the evaluator reads the '<' or '>' as its operator.
+      immediate = true;
+      requested = MODE_IMMEDIATE;
+      if (ImmediateSelectsWideOpcode(mnemonic.row, requested)) return Fail(state, ERR_INVALID_OPCODE);
+      break;
+    default:
+      break;
+  }
+
+  bool nameStart = IsNameStart(*state.lineCursor);
+  if (*state.lineCursor == '\0') return Fail(state, ERR_SYNTAX);
+
+  int32_t value = 0;
+  if (anonymous) {
+    if (direction != 'F' && direction != 'B') return Fail(state, ERR_BAD_OPERATION);
+    // Resolved from the address of this instruction's opcode.
+    value = ResolveAnonymousLabel(state, state.locationCounter, direction == 'F', anonymousCount);
+    if (value == -1 && state.passNumber == 4) return Fail(state, ERR_SYMBOL_NOT_FOUND);
+  } else {
+    // On failure the instruction is still built from the value given back.
+    ErrorCode code = EvaluateExpression(state, state.lineCursor, &value);
+    if (code != ERR_NONE) result = Fail(state, code);
+  }
+
+  if (immediate) value &= 0xFF;
+  // Zero-page rule: a value of 0..255, or a negative one, keeps the zero-page
+  // modes, which lie below their absolute counterparts.
+  if (value > 255 || forceAbsolute) requested &= kWideValueModes;
+  if (requested == 0) return Fail(state, ERR_INVALID_OPCODE);
+
+  uint8_t opcode = SelectOpcode(mnemonic.row, requested);
+  EmitOpcode(state, opcode);
+
+  uint8_t operandLow = static_cast<uint8_t>(value & 0xFF);
+  if ((requested & MODE_RELATIVE) != 0) {
+    const int32_t next = WrapAdd(state.locationCounter, 1);  // address of the next instruction
+    if (nameStart) {
+      const int32_t offset = WrapSub(value, next);
+      if (state.passNumber == 4 && (offset > 127 || offset < -128)) {
+        state.lineFlags |= LF_BRANCH_RANGE;
+        result = ERR_BRANCH_RANGE;
+      } else {
+        const int32_t signedByte = static_cast<int32_t>(static_cast<int8_t>(static_cast<uint8_t>(offset & 0xFF)));
+        const int32_t target = WrapAdd(next, signedByte);
+        if (((target >> 8) & 0xFF) != ((next >> 8) & 0xFF)) state.lineFlags |= LF_BRANCH_PAGE_CROSS;
+      }
+      operandLow = static_cast<uint8_t>(offset & 0xFF);
+    } else if (!immediate) {
+      // A numeric target such as $1234 is refused; the opcode stays in the buffer.
+      return Fail(state, ERR_INVALID_OPCODE);
+    }
+    // "#" followed by non-name text gives the offset byte itself.
+  }
+
+  EmitCodeByte(state, operandLow);
+
+  // (n),Y with its pointer at FF: the pointer's high byte would be read from 00.
+  if ((opcode & 0x1F) == 0x11 && state.passNumber == 4 && operandLow == 0xFF) {
+    state.lineFlags |= LF_WARNING;
+    return ERR_INDIRECT_CROSSES_PAGE;
+  }
+  if ((requested & kOneByteOperandModes) != 0) return result;
+
+  EmitCodeByte(state, static_cast<uint8_t>((static_cast<uint32_t>(value) >> 8) & 0xFF));
+
+  // JMP (nn) with nn at the end of a page: the processor reads the target's
+  // high byte from the start of the same page.
+  if (opcode == 0x6C && state.passNumber == 4 && operandLow == 0xFF) {
+    state.lineFlags |= LF_WARNING;
+    return ERR_INDIRECT_CROSSES_PAGE;
+  }
+  return result;
+}
