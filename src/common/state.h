@@ -55,6 +55,7 @@ struct SymbolEntry {
   int32_t sourceLine = 0;   // defining line within its own file
   int32_t listingLine = 0;  // listing line of the defining line, set in pass 4
   uint32_t refSlot = 0;     // pass 2: references counted; later: first ReferenceList slot
+  uint32_t refFilled = 0;   // pass 4: leading slots of the range already filled
 };
 
 // The used entries of the table, an unbroken run from index 0, with a hash

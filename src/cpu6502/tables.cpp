@@ -245,16 +245,36 @@ static_assert(OpcodeInfoTable[0x00].cycles == 7 && OpcodeInfoTable[0x20].cycles 
                   OpcodeInfoTable[0x91].markClass == MARK_NONE && OpcodeInfoTable[0xB1].markClass == MARK_INDIRECT_Y,
               "BRK, JSR and the (n),Y marks");
 
-MnemonicLookup LookUpMnemonic(const char* text) {
+namespace {
+
+// Row of every three-letter name, indexed by its letters (A..Z each); -1 when none.
+struct MnemonicIndex {
+  int8_t rows[26 * 26 * 26];
+};
+
+constexpr MnemonicIndex MakeMnemonicIndex() {
+  MnemonicIndex index{};
+  for (int8_t& r : index.rows) r = -1;
   for (int row = 0; row < kMnemonicCount; ++row) {
     const char* name = MnemonicTable[row].name;
-    // A terminator differs from every letter, and each character is read only
-    // when the one before it matched, so a shorter text is never read past its end.
-    if (text[0] == name[0] && text[1] == name[1] && text[2] == name[2]) {
-      return {MnemonicTable[row].modes, row};
-    }
+    index.rows[((name[0] - 'A') * 26 + (name[1] - 'A')) * 26 + (name[2] - 'A')] = static_cast<int8_t>(row);
   }
-  return {0, -1};
+  return index;
+}
+
+constexpr MnemonicIndex kMnemonicIndex = MakeMnemonicIndex();
+
+constexpr bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+MnemonicLookup LookUpMnemonic(const char* text) {
+  // Each character is read only when the one before it is a letter, so a
+  // shorter text is never read past its terminator.
+  if (!IsUpperLetter(text[0]) || !IsUpperLetter(text[1]) || !IsUpperLetter(text[2])) return {0, -1};
+  int row = kMnemonicIndex.rows[((text[0] - 'A') * 26 + (text[1] - 'A')) * 26 + (text[2] - 'A')];
+  if (row < 0) return {0, -1};
+  return {MnemonicTable[row].modes, row};
 }
 
 uint8_t SelectOpcode(int row, AddressingModeMask requested) {

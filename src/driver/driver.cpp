@@ -36,6 +36,7 @@ struct WorkFile {
   std::string name;
   bool created = false;
   std::string data;
+  std::string folded;  // the same lines with the text after each tag folded
   std::size_t position = 0;
   const char* line = nullptr;  // the work-file line, tag included
   std::size_t length = 0;      // with its "\n", when it has one
@@ -85,12 +86,24 @@ struct LineCopy {
   std::size_t rawLength = 0;
 };
 
+// Folds the text of every line once; every pass copies from the folded lines.
+void FoldWorkFile(WorkFile& work) {
+  work.folded = work.data;
+  work.position = 0;
+  while (NextWorkLine(work)) {
+    if (work.length > 8) {
+      std::size_t offset = static_cast<std::size_t>(work.line - work.data.data()) + 8;
+      FoldToUpper(&work.folded[offset], work.length - 8);
+    }
+  }
+  work.position = 0;
+}
+
 void PrepareLine(AssemblyState& state, const WorkFile& work, LineCopy& copy) {
   std::size_t skip = work.length < 8 ? work.length : 8;
   copy.raw = work.line + skip;
   copy.rawLength = work.length - skip;
-  copy.folded.assign(copy.raw, copy.rawLength);
-  FoldToUpper(&copy.folded[0]);
+  copy.folded.assign(work.folded.data() + (copy.raw - work.data.data()), copy.rawLength);
   // The tag must be read from a terminated text: copy it when the line is short.
   char tag[9] = {};
   std::memcpy(tag, work.line, skip);
@@ -350,6 +363,7 @@ int RunPasses(AssemblyState& state) {
     DeleteWorkFile(work);
     return 1;
   }
+  FoldWorkFile(work);
   ResetSymbols(state);
   state.lineFlags = 0;
   state.warningCount = 0;

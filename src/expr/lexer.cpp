@@ -19,50 +19,60 @@ void AppendDecimal(std::string& text, unsigned value) {
   while (n > 0) text.push_back(digits[--n]);
 }
 
+// The keyword index of a name, or -1.
+int KeywordOf(const char* name, std::size_t length) {
+  if (length < 2 || length > 4) return -1;
+  for (int k = 0; k <= KW_LT; ++k) {
+    const char* word = KeywordTable[k];
+    if (word[0] == name[0] && std::strlen(word) == length && std::memcmp(word, name, length) == 0) return k;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void NextToken(AssemblyState& state) {
   state.tokenKind = TOKEN_END;
   state.keywordIndex = KW_NONE;
   std::string& text = state.tokenText;
-  text.clear();
   const char* p = SkipBlanks(state.cursor);
-  if (*p == '%') {
-    text.push_back('%');
-    ++p;
-  }
+  const char* start = p;  // the token's text runs from here, '%' included
+  if (*p == '%') ++p;
   char c = *p;
   if (c == '$') {
-    text.push_back(c);
     ++p;
-    while (IsHexDigit(*p)) text.push_back(*p++);
+    while (IsHexDigit(*p)) ++p;
     state.tokenKind = TOKEN_NUMBER;
   } else if (IsDigit(c)) {
-    while (IsDigit(*p)) text.push_back(*p++);
+    while (IsDigit(*p)) ++p;
     state.tokenKind = TOKEN_NUMBER;
   } else if (c == '\'') {
     if (p[1] == '\0') {
       // A quote that ends the text has no character to take.
+      text.assign(start, static_cast<std::size_t>(p - start));
       state.tokenKind = TOKEN_BAD;
-    } else {
-      unsigned code = static_cast<unsigned char>(p[1]);
-      p += 2;
-      if (*p != '\0') ++p;  // the closing quote is assumed, whatever stands there
-      AppendDecimal(text, code);
-      state.tokenKind = TOKEN_NUMBER;
+      state.cursor = p;
+      return;
     }
+    unsigned code = static_cast<unsigned char>(p[1]);
+    text.assign(start, static_cast<std::size_t>(p - start));
+    AppendDecimal(text, code);
+    p += 2;
+    if (*p != '\0') ++p;  // the closing quote is assumed, whatever stands there
+    state.tokenKind = TOKEN_NUMBER;
+    state.cursor = p;
+    return;
   } else if (IsNameStart(c)) {
-    while (IsNameChar(*p)) text.push_back(*p++);
+    while (IsNameChar(*p)) ++p;
     state.tokenKind = TOKEN_NAME;
-    for (int k = 0; k <= KW_LT; ++k) {
-      if (text == KeywordTable[k]) {
+    if (*start != '%') {
+      int k = KeywordOf(start, static_cast<std::size_t>(p - start));
+      if (k >= 0) {
         state.tokenKind = TOKEN_KEYWORD;
         state.keywordIndex = k;
-        break;
       }
     }
   } else if (IsOperatorChar(c)) {
-    text.push_back(c);
     ++p;
     state.tokenKind = TOKEN_OPERATOR;
   } else if (c == '\0' || c == ';' || c == ',') {
@@ -70,6 +80,7 @@ void NextToken(AssemblyState& state) {
   } else {
     state.tokenKind = TOKEN_BAD;
   }
+  text.assign(start, static_cast<std::size_t>(p - start));
   state.cursor = p;
 }
 

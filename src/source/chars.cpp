@@ -1,8 +1,10 @@
 #include "source/chars.h"
 
-void FoldToUpper(char* text) {
+void FoldToUpper(char* text) { FoldToUpper(text, static_cast<std::size_t>(-1)); }
+
+void FoldToUpper(char* text, std::size_t length) {
   char open = 0;
-  for (char* p = text; *p != '\0'; ++p) {
+  for (char* p = text; length-- > 0 && *p != '\0'; ++p) {
     char c = *p;
     if (open != 0) {
       if (c == open) open = 0;

@@ -1,6 +1,7 @@
 // Character classes and the small text operations every part of a source line is read with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum : uint8_t {
@@ -47,6 +48,8 @@ inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
 
 // Upper-cases every letter outside quoted stretches, in place, up to the terminator.
 void FoldToUpper(char* text);
+// The same over `length` characters (a NUL among them ends the text).
+void FoldToUpper(char* text, std::size_t length);
 // The first position at or after `p` that is not a blank.
 inline const char* SkipBlanks(const char* p) {
   while (IsBlank(*p)) ++p;

@@ -110,15 +110,16 @@ int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value) {
   if (state.passNumber == 2) {
     ++e.refSlot;
   } else if (state.passNumber == 4) {
+    // The slots fill from the start of the range, so the first empty slot is
+    // the one after those already filled (a line number of 0 leaves it empty).
     uint32_t first = 0;
     uint32_t end = 0;
     SymbolReferenceRange(state, index, &first, &end);
     int32_t line = state.showSourceLines ? state.sourceLineNumber : state.listingLineNumber;
-    for (uint32_t slot = first; slot < end && slot < table.referenceList.size(); ++slot) {
-      if (table.referenceList[slot] == 0) {
-        table.referenceList[slot] = line;
-        break;
-      }
+    uint64_t slot = static_cast<uint64_t>(first) + e.refFilled;
+    if (slot < end && slot < table.referenceList.size()) {
+      table.referenceList[static_cast<std::size_t>(slot)] = line;
+      if (line != 0) ++e.refFilled;
     }
   }
   return index;
@@ -171,6 +172,7 @@ void SetUpReferenceSlots(AssemblyState& state) {
   for (SymbolEntry& e : table.entries) {
     uint32_t count = e.refSlot;
     e.refSlot = total;
+    e.refFilled = 0;
     total += count;
     if (count == 0) ++unreferenced;
   }
