@@ -125,7 +125,11 @@ struct AssemblyState {
 
   // --- expression lexer ---
   const char* cursor = nullptr;
-  std::string tokenText;
+  // The current token's text: a span of the expression text, or of
+  // tokenBuffer for a character constant (whose text is its code in decimal).
+  const char* tokenText = "";
+  uint32_t tokenLength = 0;
+  char tokenBuffer[8] = {};
   int tokenKind = 0;
   int keywordIndex = 0;
   int parenDepth = 0;              // nesting of the evaluation in progress

@@ -21,7 +21,7 @@ struct OperatorInfo {
 };
 
 OperatorInfo CurrentOperator(const AssemblyState& state) {
-  char first = state.tokenText.empty() ? '\0' : state.tokenText[0];
+  char first = TokenFirst(state);
   switch (state.keywordIndex) {
     case KW_OR: return {OP_LOR, 1};
     case KW_XOR: return {OP_LXOR, 1};
@@ -90,20 +90,20 @@ EvalCode Binary(AssemblyState& state, int minLevel, int32_t* result);
 
 // Parentheses and operands.
 EvalCode Primary(AssemblyState& state, int32_t* result) {
-  if (!state.tokenText.empty() && state.tokenText[0] == '(') {
+  if (TokenFirst(state) == '(') {
     if (state.parenDepth >= kMaxParenDepth) return EVAL_SYNTAX;
     ++state.parenDepth;
     NextToken(state);
     EvalCode code = Binary(state, 1, result);
     --state.parenDepth;
     if (code != EVAL_OK) return code;
-    if (state.tokenText.empty() || state.tokenText[0] != ')') return EVAL_UNMATCHED;
+    if (TokenFirst(state) != ')') return EVAL_UNMATCHED;
     NextToken(state);
     return EVAL_OK;
   }
   if (state.tokenKind != TOKEN_NUMBER && state.tokenKind != TOKEN_NAME) return EVAL_SYNTAX;
   int32_t value = 0;
-  LiteralResult lit = LiteralValue(state, state.tokenText.c_str(), &value);
+  LiteralResult lit = LiteralValue(state, state.tokenText, &value);
   if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
   if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
   *result = value;
@@ -114,7 +114,7 @@ EvalCode Primary(AssemblyState& state, int32_t* result) {
 // One unary operator at most before each operand.
 EvalCode Unary(AssemblyState& state, int32_t* result) {
   char op = 0;
-  char first = state.tokenText.empty() ? '\0' : state.tokenText[0];
+  char first = TokenFirst(state);
   if (first == '+' || first == '-' || first == '~' || first == '<' || first == '>') {
     op = first;
     NextToken(state);

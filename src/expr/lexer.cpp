@@ -9,14 +9,17 @@ namespace {
 
 bool IsOperatorChar(char c) { return c != '\0' && std::strchr("|^~&+-*/()<>", c) != nullptr; }
 
-void AppendDecimal(std::string& text, unsigned value) {
+// Writes `value` (0..255) in decimal at `out`; returns the number of digits.
+int WriteDecimal(char* out, unsigned value) {
   char digits[4];
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  while (n > 0) text.push_back(digits[--n]);
+  int written = 0;
+  while (n > 0) out[written++] = digits[--n];
+  return written;
 }
 
 // The keyword index of a name, or -1.
@@ -34,7 +37,6 @@ int KeywordOf(const char* name, std::size_t length) {
 void NextToken(AssemblyState& state) {
   state.tokenKind = TOKEN_END;
   state.keywordIndex = KW_NONE;
-  std::string& text = state.tokenText;
   const char* p = SkipBlanks(state.cursor);
   const char* start = p;  // the token's text runs from here, '%' included
   if (*p == '%') ++p;
@@ -49,19 +51,21 @@ void NextToken(AssemblyState& state) {
   } else if (c == '\'') {
     if (p[1] == '\0') {
       // A quote that ends the text has no character to take.
-      text.assign(start, static_cast<std::size_t>(p - start));
       state.tokenKind = TOKEN_BAD;
+    } else {
+      char* text = state.tokenBuffer;
+      int length = 0;
+      if (start != p) text[length++] = '%';
+      length += WriteDecimal(text + length, static_cast<unsigned char>(p[1]));
+      text[length] = '\0';
+      p += 2;
+      if (*p != '\0') ++p;  // the closing quote is assumed, whatever stands there
+      state.tokenKind = TOKEN_NUMBER;
+      state.tokenText = text;
+      state.tokenLength = static_cast<uint32_t>(length);
       state.cursor = p;
       return;
     }
-    unsigned code = static_cast<unsigned char>(p[1]);
-    text.assign(start, static_cast<std::size_t>(p - start));
-    AppendDecimal(text, code);
-    p += 2;
-    if (*p != '\0') ++p;  // the closing quote is assumed, whatever stands there
-    state.tokenKind = TOKEN_NUMBER;
-    state.cursor = p;
-    return;
   } else if (IsNameStart(c)) {
     while (IsNameChar(*p)) ++p;
     state.tokenKind = TOKEN_NAME;
@@ -80,7 +84,8 @@ void NextToken(AssemblyState& state) {
   } else {
     state.tokenKind = TOKEN_BAD;
   }
-  text.assign(start, static_cast<std::size_t>(p - start));
+  state.tokenText = start;
+  state.tokenLength = static_cast<uint32_t>(p - start);
   state.cursor = p;
 }
 

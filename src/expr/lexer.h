@@ -29,7 +29,10 @@ enum LiteralResult : int {
   LIT_UNDEFINED = 2,
 };
 
-// Reads the token at state.cursor into tokenText, tokenKind and keywordIndex.
+// Reads the token at state.cursor into tokenText/tokenLength, tokenKind and keywordIndex.
 void NextToken(AssemblyState& state);
-// Converts a number or name token text; names go through LookUpSymbol.
+// The first character of the current token's text, or '\0' for an empty text.
+inline char TokenFirst(const AssemblyState& state) { return state.tokenLength > 0 ? state.tokenText[0] : '\0'; }
+// Converts a number or name token text; names go through LookUpSymbol. The
+// text may run on after the token: each form stops where its token ends.
 LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* value);

@@ -1,5 +1,7 @@
 #include "objout/hex_formats.h"
 
+#include "common/digits.h"
+
 #include "common/file_errors.h"
 #include "objout/object_file.h"
 
@@ -30,9 +32,9 @@ std::size_t FormatRecord(TransferFormat format, const DumpRow& row, char* out) {
       out[n++] = ';';
       break;
   }
-  FormatHexByte(out + n, countField);
-  FormatHexByte(out + n + 2, high);
-  FormatHexByte(out + n + 4, low);
+  PutHexByte(out + n, static_cast<uint8_t>(countField));
+  PutHexByte(out + n + 2, static_cast<uint8_t>(high));
+  PutHexByte(out + n + 4, static_cast<uint8_t>(low));
   n += 6;
   if (format == FORMAT_INTEL) {
     out[n++] = '0';  // record type 00: data
@@ -40,21 +42,21 @@ std::size_t FormatRecord(TransferFormat format, const DumpRow& row, char* out) {
   }
   unsigned sum = countField + high + low;
   for (unsigned k = 0; k < count; ++k) {
-    FormatHexByte(out + n, row.bytes[k]);
+    PutHexByte(out + n, static_cast<uint8_t>(row.bytes[k]));
     n += 2;
     sum += row.bytes[k];
   }
   switch (format) {
     case FORMAT_INTEL:
-      FormatHexByte(out + n, (256u - (sum & 0xFFu)) & 0xFFu);
+      PutHexByte(out + n, static_cast<uint8_t>((256u - (sum & 0xFFu)) & 0xFFu));
       n += 2;
       break;
     case FORMAT_MOTOROLA:
-      FormatHexByte(out + n, 255u - (sum & 0xFFu));
+      PutHexByte(out + n, static_cast<uint8_t>(255u - (sum & 0xFFu)));
       n += 2;
       break;
     case FORMAT_MOS:
-      n += FormatHex(out + n, sum & 0xFFFFu, 4);
+      n += static_cast<std::size_t>(PutHex(out + n, sum & 0xFFFFu, 4) - (out + n));
       break;
   }
   out[n++] = '\n';

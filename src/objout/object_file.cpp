@@ -1,5 +1,7 @@
 #include "objout/object_file.h"
 
+#include "common/digits.h"
+
 #include <cstring>
 
 #include "common/file_errors.h"
@@ -56,24 +58,12 @@ int ParseHexNumbers(const char* text, std::size_t length, uint32_t* numbers, int
 
 // Appends "<address> " with at least four digits.
 std::size_t PutAddress(char* out, uint64_t address) {
-  std::size_t n = FormatHex(out, address, 4);
+  std::size_t n = static_cast<std::size_t>(PutHex(out, address, 4) - out);
   out[n] = ' ';
   return n + 1;
 }
 
 }  // namespace
-
-std::size_t FormatHex(char* out, uint64_t value, int minDigits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  int digits = 1;
-  for (uint64_t rest = value >> 4; rest != 0; rest >>= 4) ++digits;
-  if (digits < minDigits) digits = minDigits;
-  for (int i = digits - 1; i >= 0; --i) {
-    out[i] = kDigits[value & 0xF];
-    value >>= 4;
-  }
-  return static_cast<std::size_t>(digits);
-}
 
 void WriteObjectRecord(AssemblyState& state) {
   int32_t count = state.lineCodeLength;
@@ -95,7 +85,7 @@ void WriteObjectRecord(AssemblyState& state) {
     n += PutAddress(text + n, static_cast<uint32_t>(start) + static_cast<uint32_t>(k));
     int32_t end = count - k < kBytesPerLine ? count : k + kBytesPerLine;
     for (int32_t i = k; i < end; ++i) {
-      FormatHexByte(text + n, bytes[i]);
+      PutHexByte(text + n, static_cast<uint8_t>(bytes[i]));
       text[n + 2] = ' ';
       n += 3;
       sum += bytes[i];
@@ -153,7 +143,7 @@ void ConvertRawObjectFile(AssemblyState& state, const std::string& baseName) {
         n += PutAddress(out + n, static_cast<uint64_t>(expected));
         fill = 0;
       }
-      FormatHexByte(out + n, numbers[i]);
+      PutHexByte(out + n, static_cast<uint8_t>(numbers[i]));
       out[n + 2] = ' ';
       n += 3;
       ++expected;

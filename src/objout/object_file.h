@@ -42,12 +42,3 @@ bool ReadDumpRow(ObjectTextReader& reader, DumpRow& row);
 // Closes the dump; reports it as unreadable when reading it failed.
 void CloseDump(AssemblyState& state, ObjectTextReader& reader);
 
-// Upper-case hexadecimal digits of `value`, at least `minDigits` of them
-// (the bytes "%.*X" gives for an unsigned value). Returns the count written.
-std::size_t FormatHex(char* out, uint64_t value, int minDigits);
-// Two upper-case hexadecimal digits of the low byte of `value`.
-inline void FormatHexByte(char* out, unsigned value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out[0] = kDigits[(value >> 4) & 0xF];
-  out[1] = kDigits[value & 0xF];
-}

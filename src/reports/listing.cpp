@@ -2,87 +2,14 @@
 
 #include <cstring>
 
+#include "common/digits.h"
 #include "cpu6502/tables.h"
 #include "expr/evaluator.h"
 #include "source/chars.h"
 
-// Rows are formatted by hand into a local buffer. Each helper below produces
-// exactly the bytes of the printf conversion named beside it, so the listing
-// stays identical to those printf formats without a vsnprintf per field.
+// Rows are formatted by hand into a local buffer with the helpers of
+// common/digits.h, which give exactly the bytes of the printf formats.
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-struct DigitPairs {
-  char hex[256][2];  // "%.2X" of every byte
-  char dec[100][2];  // "00".."99"
-};
-
-constexpr DigitPairs MakeDigitPairs() {
-  DigitPairs t{};
-  for (int i = 0; i < 256; ++i) {
-    t.hex[i][0] = kHexDigits[i >> 4];
-    t.hex[i][1] = kHexDigits[i & 15];
-  }
-  for (int i = 0; i < 100; ++i) {
-    t.dec[i][0] = static_cast<char>('0' + i / 10);
-    t.dec[i][1] = static_cast<char>('0' + i % 10);
-  }
-  return t;
-}
-
-constexpr DigitPairs kDigits = MakeDigitPairs();
-
-// "%.2X" of a byte.
-inline char* PutHexByte(char* p, uint8_t byte) {
-  p[0] = kDigits.hex[byte][0];
-  p[1] = kDigits.hex[byte][1];
-  return p + 2;
-}
-
-// "%.4X" of an int: the value read as unsigned, at least four digits.
-inline char* PutHexAddress(char* p, int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  int digits = 4;
-  while (digits < 8 && (v >> (4 * digits)) != 0) ++digits;
-  for (int i = digits - 1; i >= 0; --i) *p++ = kHexDigits[(v >> (4 * i)) & 15];
-  return p;
-}
-
-// Unsigned decimal with at least `minDigits` digits, zero-padded: "%.Nu" and,
-// for unsigned values, also "%0Nu".
-inline char* PutUnsigned(char* p, uint32_t v, int minDigits) {
-  char tmp[12];
-  char* end = tmp + sizeof tmp;
-  char* q = end;
-  while (v >= 100) {
-    uint32_t pair = v % 100;
-    v /= 100;
-    q -= 2;
-    q[0] = kDigits.dec[pair][0];
-    q[1] = kDigits.dec[pair][1];
-  }
-  if (v >= 10) {
-    q -= 2;
-    q[0] = kDigits.dec[v][0];
-    q[1] = kDigits.dec[v][1];
-  } else {
-    *--q = static_cast<char>('0' + v);
-  }
-  for (int n = static_cast<int>(end - q); n < minDigits; ++n) *p++ = '0';
-  std::memcpy(p, q, static_cast<std::size_t>(end - q));
-  return p + (end - q);
-}
-
-// "%.Nd": a minus sign for negative values, then at least N digits.
-inline char* PutSigned(char* p, int32_t value, int minDigits) {
-  uint32_t magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    *p++ = '-';
-    magnitude = 0u - magnitude;
-  }
-  return PutUnsigned(p, magnitude, minDigits);
-}
 
 inline char* PutText(char* p, const char* text) {
   std::size_t n = std::strlen(text);
@@ -162,7 +89,7 @@ char* PutContinuationStart(const AssemblyState& state, char* p, int32_t address)
     p = PutSigned(p, state.listingLineNumber, 6);
     *p++ = ' ';
   }
-  p = PutHexAddress(p, address);
+  p = PutHex(p, static_cast<uint32_t>(address), 4);
   *p++ = ' ';
   return p;
 }
@@ -209,7 +136,7 @@ void WriteListingLine(AssemblyState& state) {
 
   // Address.
   if (length > 0 || showAddress) {
-    p = PutHexAddress(p, state.lineStartAddress);
+    p = PutHex(p, static_cast<uint32_t>(state.lineStartAddress), 4);
     *p++ = ' ';
   } else {
     std::memset(p, ' ', 5);

@@ -1,5 +1,8 @@
 #include "reports/statistics.h"
 
+#include <cstring>
+
+#include "common/digits.h"
 #include "common/file_errors.h"
 #include "reports/listing.h"
 #include "symbols/symbols.h"
@@ -18,10 +21,27 @@ int32_t InstructionCount(const AssemblyState& state) {
 void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
   const SymbolTable& table = state.symbols;
   const SymbolEntry& entry = table.entries[static_cast<std::size_t>(index)];
-  OutPrintf(out, " %05d  %-10.10s = %-5u ($%04X) ", index, entry.name, static_cast<unsigned>(entry.value),
-            static_cast<unsigned>(entry.value));
+  // " %05d  %-10.10s = %-5u ($%04X) " then " %5u*  "
+  char row[96];
+  char* p = row;
+  *p++ = ' ';
+  p = PutSigned(p, index, 5);
+  *p++ = ' ';
+  *p++ = ' ';
+  std::size_t nameLength = std::strlen(entry.name);
+  if (nameLength > 10) nameLength = 10;
+  p = PutText(p, entry.name, nameLength);
+  for (std::size_t i = nameLength; i < 10; ++i) *p++ = ' ';
+  p = PutText(p, " = ", 3);
+  p = PutUnsignedPadded(p, entry.value, 5, true);
+  p = PutText(p, " ($", 3);
+  p = PutHex(p, entry.value, 4);
+  p = PutText(p, ") ", 2);
   int32_t defined = state.showSourceLines ? entry.sourceLine : entry.listingLine;
-  OutPrintf(out, " %5u*  ", static_cast<unsigned>(defined));
+  *p++ = ' ';
+  p = PutUnsignedPadded(p, static_cast<uint32_t>(defined), 5, false);
+  p = PutText(p, "*  ", 3);
+  OutWrite(out, row, static_cast<std::size_t>(p - row));
 
   uint32_t first = 0;
   uint32_t end = 0;
@@ -36,7 +56,11 @@ void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
       CountListingRow(state);
       OutPuts(out, "\n                                            ");
     }
-    OutPrintf(out, " %-5u", static_cast<unsigned>(table.referenceList[slot]));
+    char ref[16];
+    char* q = ref;
+    *q++ = ' ';
+    q = PutUnsignedPadded(q, static_cast<uint32_t>(table.referenceList[slot]), 5, true);
+    OutWrite(out, ref, static_cast<std::size_t>(q - ref));
   }
   if (first == end) OutPuts(out, " ---");
   OutPutc(out, '\n');

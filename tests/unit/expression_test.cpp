@@ -190,7 +190,7 @@ TEST(Lexer, TokenKindsAndPercentJoining) {
     state.cursor = c.text;
     NextToken(state);
     EXPECT_EQ(state.tokenKind, c.kind) << c.text;
-    EXPECT_EQ(state.tokenText, c.tokenText) << c.text;
+    EXPECT_EQ(std::string(state.tokenText, state.tokenLength), c.tokenText) << c.text;
     EXPECT_EQ(state.keywordIndex, c.keyword) << c.text;
   }
   // A bad character holds the lexer in place.
@@ -204,7 +204,7 @@ TEST(Lexer, TokenKindsAndPercentJoining) {
   std::string longName(40, 'Q');
   state.cursor = longName.c_str();
   NextToken(state);
-  EXPECT_EQ(state.tokenText, longName);
+  EXPECT_EQ(std::string(state.tokenText, state.tokenLength), longName);
 }
 
 }  // namespace
