@@ -5,6 +5,7 @@
 //   src/          the files the run starts with (sources and includes)
 //   expect/console, expect/status, expect/files (every file left, one per line)
 //   expect/<name> the expected contents of an output file, byte for byte
+//                 (expect/<dir>/<name> for a file written in a subdirectory)
 //
 // With ORVIK_FIXTURE_ACTUAL=DIR set, the actual files of each run are copied to
 // DIR/<case>/ for review.
@@ -115,10 +116,13 @@ TEST_P(Fixture, OutputsMatch) {
   EXPECT_EQ(consoleText, ReadFile(expect / "console"));
   std::vector<std::string> left = FilesUnder(work);
   EXPECT_EQ(left, Lines(ReadFile(expect / "files")));
-  for (const auto& entry : fs::directory_iterator(expect)) {
-    std::string name = entry.path().filename().string();
+  // Expected files may stand in subfolders of expect/ for outputs written
+  // next to a source in a subdirectory.
+  for (const auto& entry : fs::recursive_directory_iterator(expect)) {
+    if (entry.is_directory()) continue;
+    std::string name = fs::relative(entry.path(), expect).generic_string();
     if (name == "console" || name == "status" || name == "files") continue;
-    ASSERT_TRUE(fs::exists(work / name)) << name << " was not written";
+    ASSERT_TRUE(fs::is_regular_file(work / name)) << name << " was not written";
     EXPECT_EQ(ReadFile(work / name), ReadFile(entry.path())) << "contents of " << name;
   }
   fs::remove_all(work);

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+
+namespace {
+
+struct OptionCase {
+  std::vector<const char*> args;  // after the program name
+  int result;
+  int32_t symbols;
+  int32_t anonymous;
+  const char* name;
+};
+
+TEST(ParseOptions, Table) {
+  const OptionCase cases[] = {
+      {{"-s=5000", "-a=50", "prog"}, 0, 5000, 1000, "prog"},
+      {{"-s5000", "prog"}, 0, 5000, 1000, "prog"},
+      {{"/s=5000", "prog"}, 0, 5000, 1000, "prog"},
+      {{"-s:5000", "prog"}, 0, 5000, 1000, "prog"},  // any one separator
+      {{"-s+5000", "prog"}, 0, 5000, 1000, "prog"},  // '+' is the separator
+      {{"-s= 5000", "prog"}, 0, 5000, 1000, "prog"},  // blanks before the number
+      {{"-s==5000", "prog"}, 0, 2000, 1000, "prog"},  // two separators: no digits
+      {{"-s=5000x", "prog"}, 0, 5000, 1000, "prog"},
+      {{"-a1001", "/a=3", "prog"}, 0, 2000, 1001, "prog"},
+      {{"-s=1000", "prog"}, 0, 2000, 1000, "prog"},  // never lowered
+      {{"-s=-5000", "prog"}, 0, 2000, 1000, "prog"},
+      {{"-s=3000", "-s=2500"}, 0, 3000, 1000, ""},  // the larger counts
+      {{"-s=2500", "-s=3000"}, 0, 3000, 1000, ""},
+      {{"-s=abc", "prog"}, 0, 2000, 1000, "prog"},
+      {{"-s", "-a", "prog"}, 0, 2000, 1000, "prog"},  // nothing after the letter
+      {{"-a=", "prog"}, 0, 2000, 1000, "prog"},
+      {{"-s=2147483647", "x"}, 0, 2147483647, 1000, "x"},
+      {{"alpha", "beta"}, 0, 2000, 1000, "beta"},  // a later name replaces an earlier one
+      {{"-a=2000", "-s=3000"}, 0, 3000, 2000, ""},
+      {{"Zeta", "-s=2500"}, 0, 2500, 1000, "Zeta"},
+      {{"-S=5000", "prog"}, 1, 2000, 1000, ""},  // upper-case letters are unknown
+      {{"-A=5000", "prog"}, 1, 2000, 1000, ""},
+      {{"-x", "prog"}, 1, 2000, 1000, ""},
+      {{"-", "prog"}, 1, 2000, 1000, ""},
+      {{"-s=5000", "-q", "-a=5000"}, 1, 5000, 1000, ""},  // stops at the refused argument
+      {{"-a=1500", "1prog"}, 2, 2000, 1500, ""},  // options before it took effect
+      {{".prog", "x"}, 2, 2000, 1000, ""},
+      {{"\\src\\prog", "x"}, 2, 2000, 1000, ""},
+      {{"'prog'", "x"}, 2, 2000, 1000, ""},
+      {{"", "x"}, 2, 2000, 1000, ""},
+      {{"\xe4prog", "x"}, 2, 2000, 1000, ""},  // letters are ASCII only
+      {{"prog", "9", "-s=5000"}, 2, 2000, 1000, "prog"},
+  };
+  for (const OptionCase& c : cases) {
+    std::vector<const char*> argv = {"orvik"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    auto state = std::make_unique<AssemblyState>();
+    EXPECT_EQ(ParseOptions(*state, static_cast<int>(argv.size()), argv.data()), c.result) << shown;
+    EXPECT_EQ(state->symbolCapacity, c.symbols) << shown;
+    EXPECT_EQ(state->anonymousCapacity, c.anonymous) << shown;
+    EXPECT_EQ(state->commandLineName, c.name) << shown;
+  }
+}
+
+struct NameCase {
+  const char* typed;
+  bool accepted;
+  const char* sourcePath;
+  const char* baseName;
+};
+
+TEST(ResolveSourceName, Table) {
+  const NameCase cases[] = {
+      {"prog", true, "prog.orv", "PROG"},
+      {"prog.orv", true, "prog.orv", "PROG"},
+      {"prog.ORV", true, "prog.ORV", "PROG"},
+      {"prog.Orv", true, "prog.Orv", "PROG"},
+      {"prog.orvx", true, "prog.orvx", "PROG"},  // what follows ".orv" is dropped
+      {"a.orv.orv", true, "a.orv.orv", "A"},     // the first occurrence counts
+      {"Prog_1", true, "Prog_1.orv", "PROG_1"},
+      {"-a=2000", true, "-a=2000.orv", "-A=2000"},
+      {"", true, ".orv", ""},
+      // The directory part keeps the case in which it was typed.
+      {"src/prog.orv", true, "src/prog.orv", "src/PROG"},
+      {"MySrc/sub/prog", true, "MySrc/sub/prog.orv", "MySrc/sub/PROG"},
+      {"my.dir/prog.orv", true, "my.dir/prog.orv", "my.dir/PROG"},
+      {"/abs/Dir/x.orv", true, "/abs/Dir/x.orv", "/abs/Dir/X"},
+      // A backslash is no directory separator here: the whole copy is folded.
+      {"..\\src\\prog.orv", true, "..\\src\\prog.orv", "..\\SRC\\PROG"},
+      {"x.orv/prog", true, "x.orv/prog", "X"},
+      {"prog.asm", false, "", ""},
+      {"..\\src\\prog", false, "", ""},
+      {"my.dir/prog", false, "", ""},
+      {"prog.", false, "", ""},
+      {"prog.or", false, "", ""},
+      // The fold leaves quoted text alone, so a quote hides a lower-case ".orv".
+      {"prog'x.orv", false, "", ""},
+      {"prog'x'.orv", true, "prog'x'.orv", "PROG'x'"},
+  };
+  for (const NameCase& c : cases) {
+    auto state = std::make_unique<AssemblyState>();
+    EXPECT_EQ(ResolveSourceName(*state, c.typed), c.accepted) << c.typed;
+    if (!c.accepted) continue;
+    EXPECT_EQ(state->sourcePath, c.sourcePath) << c.typed;
+    EXPECT_EQ(state->baseName, c.baseName) << c.typed;
+  }
+}
+
+TEST(DerivedName, BaseAndExtension) {
+  auto state = std::make_unique<AssemblyState>();
+  ASSERT_TRUE(ResolveSourceName(*state, "src/prog"));
+  EXPECT_EQ(DerivedName(*state, ".lst"), "src/PROG.lst");
+  EXPECT_EQ(DerivedName(*state, ".aux"), "src/PROG.aux");
+  ASSERT_TRUE(ResolveSourceName(*state, "game.ORV"));
+  EXPECT_EQ(DerivedName(*state, ".log"), "GAME.log");
+  EXPECT_EQ(DerivedName(*state, ""), "GAME");
+}
+
+}  // namespace
