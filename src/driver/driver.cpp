@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/file_errors.h"
 #include "cpu6502/line_processor.h"
@@ -31,28 +32,24 @@ namespace {
 constexpr int kPass2ErrorLimit = 5;  // the sixth error halts pass 2
 constexpr int kPass4ErrorLimit = 5;
 
-// The work file held in memory for the passes, and the current line.
+// The work file held in memory for the passes. Every line is indexed once:
+// its place, its decoded tag, and its text after the tag folded to upper case
+// and terminated, which the passes hand to the line processor in place (the
+// comment cut it makes is the same in every pass).
+struct WorkLine {
+  std::size_t offset;        // the work-file line, tag included
+  std::size_t length;        // with its "\n", when it has one
+  std::size_t foldedOffset;  // its folded text in WorkFile::folded
+  LineTagValue tag;
+};
+
 struct WorkFile {
   std::string name;
   bool created = false;
   std::string data;
-  std::string folded;  // the same lines with the text after each tag folded
-  std::size_t position = 0;
-  const char* line = nullptr;  // the work-file line, tag included
-  std::size_t length = 0;      // with its "\n", when it has one
+  std::string folded;
+  std::vector<WorkLine> lines;
 };
-
-bool NextWorkLine(WorkFile& work) {
-  if (work.position >= work.data.size()) return false;
-  const char* begin = work.data.data() + work.position;
-  std::size_t rest = work.data.size() - work.position;
-  const void* nl = std::memchr(begin, '\n', rest);
-  std::size_t length = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : rest;
-  work.line = begin;
-  work.length = length;
-  work.position += length;
-  return true;
-}
 
 bool ReadWholeFile(const std::string& name, std::string& data) {
   std::FILE* f = std::fopen(name.c_str(), "rb");
@@ -64,6 +61,28 @@ bool ReadWholeFile(const std::string& name, std::string& data) {
   bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
+}
+
+void IndexWorkFile(WorkFile& work) {
+  work.lines.clear();
+  work.folded.clear();
+  work.folded.reserve(work.data.size() + work.data.size() / 16 + 16);
+  std::size_t position = 0;
+  while (position < work.data.size()) {
+    const char* begin = work.data.data() + position;
+    std::size_t rest = work.data.size() - position;
+    const void* nl = std::memchr(begin, '\n', rest);
+    std::size_t length = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : rest;
+    std::size_t skip = length < 8 ? length : 8;
+    char tag[9] = {};
+    std::memcpy(tag, begin, skip);
+    WorkLine line{position, length, work.folded.size(), ReadLineTag(tag)};
+    work.folded.append(begin + skip, length - skip);
+    work.folded.push_back('\0');
+    FoldToUpper(&work.folded[line.foldedOffset], length - skip);
+    work.lines.push_back(line);
+    position += length;
+  }
 }
 
 void DeleteWorkFile(WorkFile& work) {
@@ -78,38 +97,23 @@ int FailRun(AssemblyState& state, WorkFile& work) {
   return 1;
 }
 
-// The per-line preparation of every pass: the working copy of the text after
-// the tag, folded, and the decoded tag.
+// The current line of a pass: its folded text (handed to the line processor)
+// and its unfolded text after the tag (for diagnostics).
 struct LineCopy {
-  std::string folded;
-  const char* raw = nullptr;  // the unfolded text after the tag
+  char* folded = nullptr;
+  const char* raw = nullptr;
   std::size_t rawLength = 0;
 };
 
-// Folds the text of every line once; every pass copies from the folded lines.
-void FoldWorkFile(WorkFile& work) {
-  work.folded = work.data;
-  work.position = 0;
-  while (NextWorkLine(work)) {
-    if (work.length > 8) {
-      std::size_t offset = static_cast<std::size_t>(work.line - work.data.data()) + 8;
-      FoldToUpper(&work.folded[offset], work.length - 8);
-    }
-  }
-  work.position = 0;
-}
-
-void PrepareLine(AssemblyState& state, const WorkFile& work, LineCopy& copy) {
-  std::size_t skip = work.length < 8 ? work.length : 8;
-  copy.raw = work.line + skip;
-  copy.rawLength = work.length - skip;
-  copy.folded.assign(work.folded.data() + (copy.raw - work.data.data()), copy.rawLength);
-  // The tag must be read from a terminated text: copy it when the line is short.
-  char tag[9] = {};
-  std::memcpy(tag, work.line, skip);
-  DecodeLineTag(state, tag);
-  state.workLine = work.line;
-  state.workLineLength = work.length;
+void PrepareLine(AssemblyState& state, WorkFile& work, const WorkLine& line, LineCopy& copy) {
+  std::size_t skip = line.length < 8 ? line.length : 8;
+  const char* begin = work.data.data() + line.offset;
+  copy.raw = begin + skip;
+  copy.rawLength = line.length - skip;
+  copy.folded = &work.folded[line.foldedOffset];
+  ApplyLineTag(state, line.tag);
+  state.workLine = begin;
+  state.workLineLength = line.length;
 }
 
 void ResetLevelLines(AssemblyState& state) {
@@ -143,10 +147,9 @@ bool RunPass1(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   ResetLevelLines(state);
   OutPuts(state.console, "pass 1\n");
   OutPuts(state.log, "Pass 1: ");
-  work.position = 0;
-  while (NextWorkLine(work)) {
-    PrepareLine(state, work, copy);
-    const char* text = copy.folded.c_str();
+  for (const WorkLine& line : work.lines) {
+    PrepareLine(state, work, line, copy);
+    const char* text = copy.folded;
     if (IsNameStart(text[0])) {
       DefineResult r = DefineSymbol(state, text, state.sourceLineNumber);
       if (r.code == ERR_DUPLICATE_LABEL) {
@@ -191,11 +194,10 @@ bool RunPass2(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   state.titleDirectiveText.clear();
   state.lineFlags = 0;
   int32_t warningsBefore = state.warningCount;
-  work.position = 0;
-  while (NextWorkLine(work)) {
-    PrepareLine(state, work, copy);
+  for (const WorkLine& line : work.lines) {
+    PrepareLine(state, work, line, copy);
     state.lineCodeLength = 0;
-    ErrorCode code = ProcessLine(state, &copy.folded[0]);
+    ErrorCode code = ProcessLine(state, copy.folded);
     if (state.lineFlags & LF_END_SEEN) break;
     if (code == ERR_BRANCH_RANGE || code == ERR_LABEL_TRUNCATED) code = ERR_NONE;
     if (code != ERR_NONE) {
@@ -239,11 +241,10 @@ bool RunPass3(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   state.anonymousLabelCount = 0;
   ResetLevelLines(state);
   int32_t warningsBefore = state.warningCount;
-  work.position = 0;
-  while (NextWorkLine(work)) {
-    PrepareLine(state, work, copy);
+  for (const WorkLine& line : work.lines) {
+    PrepareLine(state, work, line, copy);
     state.lineCodeLength = 0;
-    ErrorCode code = ProcessLine(state, &copy.folded[0]);
+    ErrorCode code = ProcessLine(state, copy.folded);
     if (state.lineFlags & LF_END_SEEN) break;
     if (code == ERR_LABEL_TRUNCATED) code = ERR_NONE;
     if (code != ERR_NONE) {
@@ -284,14 +285,13 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   state.warningCount = 0;
   int errors = 0;
   int32_t processed = 0;
-  work.position = 0;
-  while (NextWorkLine(work)) {
-    PrepareLine(state, work, copy);
+  for (const WorkLine& line : work.lines) {
+    PrepareLine(state, work, line, copy);
     ++processed;
     state.lineFlags = 0;
     state.lineCodeLength = 0;
-    ErrorCode code = ProcessLine(state, &copy.folded[0]);
-    state.foldedText = copy.folded.c_str();
+    ErrorCode code = ProcessLine(state, copy.folded);
+    state.foldedText = copy.folded;
     if (code == ERR_INDIRECT_CROSSES_PAGE) {
       ReportPageWarning(state, copy.raw, copy.rawLength);
       ++state.warningCount;
@@ -363,7 +363,7 @@ int RunPasses(AssemblyState& state) {
     DeleteWorkFile(work);
     return 1;
   }
-  FoldWorkFile(work);
+  IndexWorkFile(work);
   ResetSymbols(state);
   state.lineFlags = 0;
   state.warningCount = 0;

@@ -29,6 +29,22 @@ void WriteTag(OutFile& work, int level, int32_t line) {
   OutWrite(work, tag, sizeof tag);
 }
 
+// True when ".INCLUDE" could occur in the folded line: some '.' is followed
+// by INCLUDE in any case. Folding only changes case, so a line without such a
+// place cannot include a file, and most lines are passed over without a fold.
+bool MayInclude(const char* text, std::size_t length) {
+  static constexpr char kWord[] = "INCLUDE";
+  const char* end = text + length;
+  for (const char* p = text; p + 8 <= end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '.', static_cast<std::size_t>(end - p)));
+    if (p == nullptr || p + 8 > end) return false;
+    int i = 0;
+    while (i < 7 && (p[1 + i] & ~0x20) == kWord[i]) ++i;
+    if (i == 7) return true;
+  }
+  return false;
+}
+
 // True while the last line written to the work file lacks its line end.
 struct ExpandContext {
   bool lineOpen = false;
@@ -58,6 +74,7 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     OutWrite(work, line.data(), length);
     ctx.lineOpen = length == 0 || line[length - 1] != '\n';
 
+    if (!MayInclude(line.data(), length)) continue;
     folded.assign(line.data(), length);
     FoldToUpper(&folded[0]);
     const char* text = folded.c_str();
@@ -112,22 +129,31 @@ void ReportExpandFailure(AssemblyState& state, const ExpandResult& result) {
   OutPrintf(out, ", line %d.\n", static_cast<int>(state.levelLineNumbers[caller] - 1));
 }
 
-int32_t DecodeLineTag(AssemblyState& state, const char* workLine) {
+LineTagValue ReadLineTag(const char* workLine) {
   int level = 0;
   if (workLine[0] == 'i') {
     char digit = workLine[1];
     level = IsDigit(digit) ? digit - '0' : 0;
-    if (level > state.maxIncludeLevel) state.maxIncludeLevel = level;
   }
-  state.includeLevel = level;
   int32_t number = 0;
   if (workLine[0] != '\0' && workLine[1] != '\0') {
     const char* p = SkipBlanks(workLine + 2);
     while (IsDigit(*p) && number < 100000000) number = number * 10 + (*p++ - '0');
   }
-  state.levelLineNumbers[level] = number;
-  state.sourceLineNumber = number;
-  return number;
+  return {level, number};
+}
+
+void ApplyLineTag(AssemblyState& state, LineTagValue tag) {
+  if (tag.level > state.maxIncludeLevel) state.maxIncludeLevel = tag.level;
+  state.includeLevel = tag.level;
+  state.levelLineNumbers[tag.level] = tag.number;
+  state.sourceLineNumber = tag.number;
+}
+
+int32_t DecodeLineTag(AssemblyState& state, const char* workLine) {
+  LineTagValue tag = ReadLineTag(workLine);
+  ApplyLineTag(state, tag);
+  return tag.number;
 }
 
 void RecordIncludeName(AssemblyState& state, const char* operand) {

@@ -28,7 +28,16 @@ ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const
                             int level, OutFile& work);
 // Writes the two-line console report of a failed expansion.
 void ReportExpandFailure(AssemblyState& state, const ExpandResult& result);
-// Decodes the 8-character tag at the start of a work-file line.
+// What a line tag says: the include level and the line number in its file.
+struct LineTagValue {
+  int level;
+  int32_t number;
+};
+// Reads the tag at the start of a (terminated) work-file line.
+LineTagValue ReadLineTag(const char* workLine);
+// Makes the tag's level and number the current line's.
+void ApplyLineTag(AssemblyState& state, LineTagValue tag);
+// Decodes the 8-character tag at the start of a work-file line (ReadLineTag, then ApplyLineTag).
 int32_t DecodeLineTag(AssemblyState& state, const char* workLine);
 // Stores the name of an .INCLUDE line for the next level's diagnostics.
 void RecordIncludeName(AssemblyState& state, const char* operand);
