@@ -15,14 +15,31 @@ constexpr int kRawNumberMost = 17;
 constexpr int kDumpNumberLimit = 17;
 constexpr int kBytesPerLine = 16;
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Class of every byte for the number parser: a hex digit's value, kSpace for
+// C white space, kOther for anything else.
+constexpr int8_t kSpace = -1;
+constexpr int8_t kOther = -2;
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+struct HexClassTable {
+  int8_t value[256];
+};
+
+constexpr HexClassTable MakeHexClassTable() {
+  HexClassTable t{};
+  for (int c = 0; c < 256; ++c) {
+    int8_t v = kOther;
+    if (c >= '0' && c <= '9') v = static_cast<int8_t>(c - '0');
+    if (c >= 'A' && c <= 'F') v = static_cast<int8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') v = static_cast<int8_t>(c - 'a' + 10);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) v = kSpace;
+    t.value[c] = v;
+  }
+  return t;
 }
+
+constexpr HexClassTable kHexClass = MakeHexClassTable();
+
+inline int8_t HexClass(char c) { return kHexClass.value[static_cast<unsigned char>(c)]; }
 
 // The next piece of at most kObjectReadLimit characters; false at the end of the file.
 bool NextPiece(ObjectTextReader& reader, const char*& text, std::size_t& length) {
@@ -46,10 +63,10 @@ int ParseHexNumbers(const char* text, std::size_t length, uint32_t* numbers, int
   std::size_t i = 0;
   int count = 0;
   while (count < limit) {
-    while (i < length && IsSpace(text[i])) ++i;
-    if (i >= length || HexDigitValue(text[i]) < 0) break;
+    while (i < length && HexClass(text[i]) == kSpace) ++i;
+    if (i >= length || HexClass(text[i]) < 0) break;
     uint32_t value = 0;
-    for (int digit; i < length && (digit = HexDigitValue(text[i])) >= 0; ++i)
+    for (int8_t digit; i < length && (digit = HexClass(text[i])) >= 0; ++i)
       value = value * 16u + static_cast<uint32_t>(digit);
     numbers[count++] = value;
   }

@@ -50,15 +50,19 @@ int32_t FindName(const SymbolTable& table, const char* name, int length) {
 
 }  // namespace
 
-int SignificantName(const char* text, char name[kSignificantNameLength + 1], bool* truncated) {
+int SignificantLength(const char* text, bool* truncated) {
   const char* end = SkipName(text);
   std::size_t run = static_cast<std::size_t>(end - text);
   if (run > 0 && text[run - 1] == ':') --run;
-  std::size_t kept = std::min<std::size_t>(run, kSignificantNameLength);
-  std::memcpy(name, text, kept);
-  name[kept] = '\0';
   if (truncated != nullptr) *truncated = run > kSignificantNameLength;
-  return static_cast<int>(kept);
+  return static_cast<int>(std::min<std::size_t>(run, kSignificantNameLength));
+}
+
+int SignificantName(const char* text, char name[kSignificantNameLength + 1], bool* truncated) {
+  int kept = SignificantLength(text, truncated);
+  std::memcpy(name, text, static_cast<std::size_t>(kept));
+  name[kept] = '\0';
+  return kept;
 }
 
 void ResetSymbols(AssemblyState& state) {
@@ -93,9 +97,8 @@ DefineResult DefineSymbol(AssemblyState& state, const char* text, int32_t source
 }
 
 int32_t FindSymbol(const AssemblyState& state, const char* text) {
-  char name[kSignificantNameLength + 1];
-  int length = SignificantName(text, name, nullptr);
-  return FindName(state.symbols, name, length);
+  // The significant name is the start of the text itself: no copy is needed.
+  return FindName(state.symbols, text, SignificantLength(text, nullptr));
 }
 
 int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value) {

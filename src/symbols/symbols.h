@@ -19,6 +19,8 @@ struct DefineResult {
 // trailing ':' dropped, cut to 16. Writes up to 16 characters and a terminator
 // into `name`; returns the length and sets `truncated` when the run was longer.
 int SignificantName(const char* text, char name[kSignificantNameLength + 1], bool* truncated);
+// The length of the significant name at the start of `text` (0..16).
+int SignificantLength(const char* text, bool* truncated);
 
 // Makes every entry free and sizes the table for `symbolCapacity` entries.
 void ResetSymbols(AssemblyState& state);
