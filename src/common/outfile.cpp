@@ -1,18 +1,18 @@
 #include "common/outfile.h"
 
-#include <cstring>
-
 namespace {
-constexpr std::size_t kFlushThreshold = 1 << 16;
 
 void Drain(OutFile& out) {
-  if (out.memoryOnly || out.stream == nullptr) return;
-  if (!out.buffer.empty()) {
-    if (std::fwrite(out.buffer.data(), 1, out.buffer.size(), out.stream) != out.buffer.size())
-      out.failed = true;
-    out.buffer.clear();
-  }
+  if (out.stream == nullptr || out.used == 0) return;
+  if (std::fwrite(out.block.get(), 1, out.used, out.stream) != out.used) out.failed = true;
+  out.used = 0;
 }
+
+void StartBlock(OutFile& out) {
+  out.block.reset(new char[kOutBlockSize]);
+  out.used = 0;
+}
+
 }  // namespace
 
 bool OutOpen(OutFile& out, const std::string& name, bool binary) {
@@ -21,13 +21,14 @@ bool OutOpen(OutFile& out, const std::string& name, bool binary) {
   out.stream = std::fopen(name.c_str(), binary ? "wb" : "w");
   if (out.stream == nullptr) return false;
   out.ownsStream = true;
-  out.buffer.reserve(kFlushThreshold * 2);
+  StartBlock(out);
   return true;
 }
 
 void OutAttach(OutFile& out, std::FILE* stream) {
   out = OutFile{};
   out.stream = stream;
+  StartBlock(out);
 }
 
 void OutMemory(OutFile& out) {
@@ -37,18 +38,19 @@ void OutMemory(OutFile& out) {
 
 bool OutIsOpen(const OutFile& out) { return out.memoryOnly || out.stream != nullptr; }
 
-void OutWrite(OutFile& out, const char* data, std::size_t length) {
-  if (!OutIsOpen(out)) return;
-  out.buffer.append(data, length);
-  if (out.buffer.size() >= kFlushThreshold) Drain(out);
-}
-
-void OutPuts(OutFile& out, const char* text) { OutWrite(out, text, std::strlen(text)); }
-
-void OutPutc(OutFile& out, char c) {
-  if (!OutIsOpen(out)) return;
-  out.buffer.push_back(c);
-  if (out.buffer.size() >= kFlushThreshold) Drain(out);
+void OutWriteSlow(OutFile& out, const char* data, std::size_t length) {
+  if (out.memoryOnly) {
+    out.buffer.append(data, length);
+    return;
+  }
+  if (out.stream == nullptr || out.block == nullptr) return;
+  Drain(out);
+  if (length <= kOutBlockSize) {
+    std::memcpy(out.block.get(), data, length);
+    out.used = length;
+  } else if (std::fwrite(data, 1, length, out.stream) != length) {
+    out.failed = true;
+  }
 }
 
 void OutPrintf(OutFile& out, const char* format, ...) {
@@ -90,6 +92,8 @@ bool OutClose(OutFile& out) {
     ok = false;
   }
   out.stream = nullptr;
+  out.block.reset();
+  out.used = 0;
   out.failed = !ok;
   return ok;
 }

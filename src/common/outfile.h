@@ -4,17 +4,23 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
-// A text or binary output. Bytes are gathered in `buffer` and written to
-// `stream` in large blocks; with no stream (memory mode) they stay in the buffer.
+inline constexpr std::size_t kOutBlockSize = 1 << 16;
+
+// A text or binary output. Bytes for a stream are gathered in `block` and
+// written in large blocks; in memory mode they are kept in `buffer`.
 struct OutFile {
   std::FILE* stream = nullptr;
   bool ownsStream = false;  // true when OutOpen created the stream
   bool memoryOnly = false;  // keep everything in `buffer` (tests)
   bool failed = false;      // a write to the stream failed
-  std::string buffer;
+  std::string buffer;       // memory mode: everything written
   std::string name;         // the file name, for diagnostics
+  std::unique_ptr<char[]> block;
+  std::size_t used = 0;     // bytes waiting in `block`
 };
 
 // Creates (or truncates) the named file. Returns false when it cannot be created.
@@ -25,9 +31,19 @@ void OutAttach(OutFile& out, std::FILE* stream);
 void OutMemory(OutFile& out);
 bool OutIsOpen(const OutFile& out);
 
-void OutWrite(OutFile& out, const char* data, std::size_t length);
-void OutPuts(OutFile& out, const char* text);
-void OutPutc(OutFile& out, char c);
+// Hands the waiting block to the stream, then `data` (used when it does not fit).
+void OutWriteSlow(OutFile& out, const char* data, std::size_t length);
+
+inline void OutWrite(OutFile& out, const char* data, std::size_t length) {
+  if (out.block != nullptr && out.used + length <= kOutBlockSize) {
+    std::memcpy(out.block.get() + out.used, data, length);
+    out.used += length;
+    return;
+  }
+  OutWriteSlow(out, data, length);
+}
+inline void OutPuts(OutFile& out, const char* text) { OutWrite(out, text, std::strlen(text)); }
+inline void OutPutc(OutFile& out, char c) { OutWrite(out, &c, 1); }
 void OutPrintf(OutFile& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Hands buffered bytes to the stream (and fflush for attached streams).
 void OutFlush(OutFile& out);

@@ -8,15 +8,6 @@
 
 namespace {
 
-// Whether `needle` occurs in the first `length` characters of `text`.
-bool ContainsPiece(const char* text, std::size_t length, const char* needle) {
-  std::size_t n = std::strlen(needle);
-  for (std::size_t i = 0; i + n <= length; ++i) {
-    if (std::memcmp(text + i, needle, n) == 0) return true;
-  }
-  return false;
-}
-
 // Appends an opcode, counts its use and advances the location counter.
 void EmitOpcode(AssemblyState& state, uint8_t opcode) {
   state.opcodeUsageCounts[opcode] = WrapAdd(state.opcodeUsageCounts[opcode], 1);
@@ -59,15 +50,31 @@ AddressingModeMask OperandSyntaxModes(const char* text) {
   if (*p == '\0' || *p == ';') return MODE_IMPLIED;
   if (*p == '#') return MODE_IMMEDIATE | MODE_RELATIVE;
   if (*p == '@') return MODE_RELATIVE;
-  const char* semicolon = std::strchr(p, ';');
-  std::size_t length = semicolon != nullptr ? static_cast<std::size_t>(semicolon - p) : std::strlen(p);
+  // One scan up to the first ';' notes which of the pieces ",X)", "),Y",
+  // ",X" and ",Y" occur anywhere in the text.
+  bool commaXParen = false;
+  bool parenCommaY = false;
+  bool commaX = false;
+  bool commaY = false;
+  for (const char* q = p; *q != '\0' && *q != ';'; ++q) {
+    if (*q == ',') {
+      if (q[1] == 'X') {
+        commaX = true;
+        if (q[2] == ')') commaXParen = true;
+      } else if (q[1] == 'Y') {
+        commaY = true;
+      }
+    } else if (*q == ')' && q[1] == ',' && q[2] == 'Y') {
+      parenCommaY = true;
+    }
+  }
   if (*p == '(') {
-    if (ContainsPiece(p, length, ",X)")) return MODE_INDEXED_INDIRECT;
-    if (ContainsPiece(p, length, "),Y")) return MODE_INDIRECT_INDEXED;
+    if (commaXParen) return MODE_INDEXED_INDIRECT;
+    if (parenCommaY) return MODE_INDIRECT_INDEXED;
     return MODE_INDIRECT;
   }
-  if (ContainsPiece(p, length, ",X")) return MODE_ZP_X | MODE_ABS_X;
-  if (ContainsPiece(p, length, ",Y")) return MODE_ZP_Y | MODE_ABS_Y;
+  if (commaX) return MODE_ZP_X | MODE_ABS_X;
+  if (commaY) return MODE_ZP_Y | MODE_ABS_Y;
   return MODE_ZP | MODE_ABS | MODE_RELATIVE;
 }
 
