@@ -1,0 +1,258 @@
+// The line processor: comment cut, label and anonymous label definition,
+// origin assignment and the hand-over to directives and the encoder. Lines are
+// given as the driver hands them over: folded, ending with the line break.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/state.h"
+#include "cpu6502/line_processor.h"
+#include "symbols/anonymous.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+constexpr int32_t kStart = 0x1000;
+
+// The labels that pass 1 entered; START and TARGET carry values from an earlier pass.
+const struct {
+  const char* name;
+  int32_t value;
+} kLabels[] = {{"LOOP", 0}, {"NOP", 0}, {"START", 0xC000}, {"TARGET", 0x0FF0},
+               {"_X", 0},   {"VALUE", 0}, {"ABCDEFGHIJKLMNOPQRST", 0}};
+
+AssemblyState NewState(int pass) {
+  AssemblyState state;
+  ResetSymbols(state);
+  ResetAnonymousLabels(state);
+  for (const auto& l : kLabels) {
+    DefineResult r = DefineSymbol(state, l.name, 1);
+    EXPECT_TRUE(r.code == ERR_NONE || r.code == ERR_LABEL_TRUNCATED) << l.name;
+    SetSymbolValue(state, FindSymbol(state, l.name), l.value);
+  }
+  state.passNumber = pass;
+  state.locationCounter = kStart;
+  state.lineStartAddress = kStart;
+  state.optionFlags = OPT_LIST;
+  state.sourceLineNumber = 7;
+  state.listingLineNumber = 42;
+  OutMemory(state.console);
+  OutMemory(state.log);
+  return state;
+}
+
+std::vector<int> Bytes(const AssemblyState& state) {
+  return std::vector<int>(state.lineCode.begin(), state.lineCode.begin() + state.lineCodeLength);
+}
+
+// Hands one line to ProcessLine, in a modifiable copy as the driver does.
+ErrorCode Process(AssemblyState& state, const std::string& line) {
+  std::vector<char> text(line.begin(), line.end());
+  text.push_back('\0');
+  state.lineCodeLength = 0;
+  return ProcessLine(state, text.data());
+}
+
+constexpr uint32_t SHOW = LF_SHOW_ADDRESS;
+constexpr uint32_t ORIGIN = LF_ORIGIN_SET;
+
+struct LineCase {
+  const char* line;
+  ErrorCode code;
+  std::vector<int> bytes;
+  int32_t location;   // afterwards
+  uint32_t flags;     // LineFlags afterwards, starting from 0
+  const char* label;  // the label the line defines, or nullptr
+  int anonymous;      // anonymous labels recorded
+};
+
+class Line : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(Line, Outcome) {
+  const LineCase& c = GetParam();
+  AssemblyState state = NewState(3);
+  state.lineIsInstruction = true;
+  const int32_t before = state.currentLabel;
+  EXPECT_EQ(Process(state, c.line), c.code);
+  EXPECT_EQ(Bytes(state), c.bytes);
+  EXPECT_EQ(state.locationCounter, c.location);
+  EXPECT_EQ(state.lineFlags, c.flags);
+  EXPECT_EQ(state.lineStartAddress, kStart);  // only ORG and ALIGN move it
+  EXPECT_EQ(state.anonymousLabelCount, c.anonymous);
+  if (c.anonymous > 0) {
+    EXPECT_EQ(state.anonymous.entries[0], kStart);
+  }
+  if (c.label != nullptr) {
+    int32_t index = FindSymbol(state, c.label);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(state.currentLabel, index);
+    EXPECT_EQ(SymbolValue(state, index), kStart);  // the location from before the line
+    EXPECT_EQ(SymbolEntryAt(state, index).sourceLine, 7);
+    EXPECT_EQ(SymbolEntryAt(state, index).listingLine, 42);
+  } else {
+    EXPECT_EQ(state.currentLabel, before);
+    for (const auto& l : kLabels) EXPECT_EQ(SymbolValue(state, FindSymbol(state, l.name)), l.value & 0xFFFF) << l.name;
+  }
+}
+
+const LineCase kLineCases[] = {
+    // nothing to do
+    {"\n", ERR_NONE, {}, kStart, 0, nullptr, 0},
+    {"", ERR_NONE, {}, kStart, 0, nullptr, 0},
+    {"   \t \n", ERR_NONE, {}, kStart, 0, nullptr, 0},
+    {"; LOOP LDA #1\n", ERR_NONE, {}, kStart, 0, nullptr, 0},
+    {"    ; LDA #1\n", ERR_NONE, {}, kStart, 0, nullptr, 0},
+    {";\n", ERR_NONE, {}, kStart, 0, nullptr, 0},
+
+    // label lines
+    {"LOOP LDA #1\n", ERR_NONE, {0xA9, 0x01}, kStart + 2, SHOW, "LOOP", 0},
+    {"LOOP: LDA #1\n", ERR_NONE, {0xA9, 0x01}, kStart + 2, SHOW, "LOOP", 0},
+    {"LOOP:\tLDA #1 ; load one\n", ERR_NONE, {0xA9, 0x01}, kStart + 2, SHOW, "LOOP", 0},
+    {"LOOP\n", ERR_NONE, {}, kStart, SHOW, "LOOP", 0},
+    {"LOOP:\n", ERR_NONE, {}, kStart, SHOW, "LOOP", 0},
+    {"LOOP;comment\n", ERR_NONE, {}, kStart, SHOW, "LOOP", 0},
+    {"LOOP", ERR_NONE, {}, kStart, SHOW, "LOOP", 0},
+    {"_X NOP\n", ERR_NONE, {0xEA}, kStart + 1, SHOW, "_X", 0},
+    {"NOP\n", ERR_NONE, {}, kStart, SHOW, "NOP", 0},  // a mnemonic in column 1 is a label
+    {"ABCDEFGHIJKLMNOPQRST INX\n", ERR_NONE, {0xE8}, kStart + 1, SHOW, "ABCDEFGHIJKLMNOPQ", 0},
+    {"LOOP .BYTE 1,2\n", ERR_NONE, {1, 2}, kStart + 2, SHOW, "LOOP", 0},
+    {"LOOP .XYZ\n", ERR_UNKNOWN_DIRECTIVE, {}, kStart, SHOW | LF_ERROR, "LOOP", 0},
+    {"LOOP ZZZ\n", ERR_INVALID_OPCODE, {}, kStart, SHOW | LF_ERROR, "LOOP", 0},
+
+    // a label that pass 1 did not enter: nothing else on the line happens
+    {"UNKNOWN LDA #1\n", ERR_SYNTAX, {}, kStart, 0, nullptr, 0},
+    {"UNKNOWN *=$C000\n", ERR_SYNTAX, {}, kStart, 0, nullptr, 0},
+    {"UNKNOWN .ORG $C000\n", ERR_SYNTAX, {}, kStart, 0, nullptr, 0},
+    {"LOOP:LDA #1\n", ERR_SYNTAX, {}, kStart, 0, nullptr, 0},  // one name: LOOP:LDA
+    {"LOOPX\n", ERR_SYNTAX, {}, kStart, 0, nullptr, 0},
+
+    // instructions and directives without label
+    {" LDA #1\n", ERR_NONE, {0xA9, 0x01}, kStart + 2, 0, nullptr, 0},
+    {"\tNOP\n", ERR_NONE, {0xEA}, kStart + 1, 0, nullptr, 0},
+    {" NOP;comment\n", ERR_NONE, {0xEA}, kStart + 1, 0, nullptr, 0},
+    {" .BYTE 1,2 ; 3,4\n", ERR_NONE, {1, 2}, kStart + 2, SHOW, nullptr, 0},
+    {".BYTE 1,2\n", ERR_NONE, {1, 2}, kStart + 2, SHOW, nullptr, 0},
+    {" .STR 'A;B'\n", ERR_SYNTAX, {0x41}, kStart + 1, SHOW, nullptr, 0},  // a ';' in quotes cuts too
+    {" ZZZ\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 0},
+    {"1ABC NOP\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 0},  // no label: a digit
+    {"\xC1 NOP\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 0},   // nor a byte above 127
+
+    // origin assignment: the label keeps the old location; the flag set also on failure
+    {"START *=$C000\n", ERR_NONE, {}, 0xC000, ORIGIN | SHOW, "START", 0},
+    {" *=$C000\n", ERR_NONE, {}, 0xC000, ORIGIN | SHOW, nullptr, 0},
+    {"*=$C000\n", ERR_NONE, {}, 0xC000, ORIGIN | SHOW, nullptr, 0},
+    {" * = $C000\n", ERR_NONE, {}, 0xC000, ORIGIN | SHOW, nullptr, 0},
+    {" *=*+$100\n", ERR_NONE, {}, kStart + 0x100, ORIGIN | SHOW, nullptr, 0},
+    {" *= * + $100\n", ERR_NONE, {}, kStart + 0x100, ORIGIN | SHOW, nullptr, 0},
+    {" *=*\n", ERR_NONE, {}, kStart, ORIGIN | SHOW, nullptr, 0},
+    {" *=2**\n", ERR_SYNTAX, {}, 2, ORIGIN | SHOW, nullptr, 0},  // only a leading '*' is the location
+    {" *=START\n", ERR_NONE, {}, 0xC000, ORIGIN | SHOW, nullptr, 0},
+    {" *=TARGET-$10 ; back\n", ERR_NONE, {}, 0x0FE0, ORIGIN | SHOW, nullptr, 0},
+    {" *=UNDEF\n", ERR_SYMBOL_NOT_FOUND, {}, 0, ORIGIN | SHOW, nullptr, 0},
+    {" *=2+UNDEF\n", ERR_SYMBOL_NOT_FOUND, {}, 2, ORIGIN | SHOW, nullptr, 0},
+    {" *=7/0\n", ERR_DIVIDE_BY_ZERO, {}, 7, ORIGIN | SHOW, nullptr, 0},
+    {" *=(3\n", ERR_UNMATCHED_PARENS, {}, 3, ORIGIN | SHOW, nullptr, 0},
+    {" *=\n", ERR_SYNTAX, {}, 0, ORIGIN | SHOW, nullptr, 0},
+    {" *$C000\n", ERR_SYNTAX, {}, kStart, 0, nullptr, 0},
+    {" *\n", ERR_SYNTAX, {}, kStart, 0, nullptr, 0},
+    {"LOOP *$C000\n", ERR_SYNTAX, {}, kStart, SHOW, "LOOP", 0},  // SHOW from the label only
+
+    // anonymous labels
+    {"@ NOP\n", ERR_NONE, {0xEA}, kStart + 1, 0, nullptr, 1},
+    {"@NOP\n", ERR_NONE, {0xEA}, kStart + 1, 0, nullptr, 1},
+    {"@\tLDA #1\n", ERR_NONE, {0xA9, 0x01}, kStart + 2, 0, nullptr, 1},
+    {"@\n", ERR_NONE, {}, kStart, 0, nullptr, 1},
+    {"@;comment\n", ERR_NONE, {}, kStart, 0, nullptr, 1},
+    {"@ .BYTE 9\n", ERR_NONE, {9}, kStart + 1, SHOW, nullptr, 1},
+    {"@ *=$C000\n", ERR_NONE, {}, 0xC000, ORIGIN | SHOW, nullptr, 1},
+    {"@LOOP NOP\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 1},  // the name is no label
+    {" @ NOP\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 0},     // '@' not in column 1
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Line, ::testing::ValuesIn(kLineCases));
+
+TEST(LineProcessor, EquLineShowsTheValueNotTheAddress) {
+  AssemblyState state = NewState(3);
+  EXPECT_EQ(Process(state, "VALUE .EQU *+2\n"), ERR_NONE);
+  EXPECT_EQ(SymbolValue(state, FindSymbol(state, "VALUE")), kStart + 2);
+  EXPECT_EQ(state.currentLabel, FindSymbol(state, "VALUE"));
+  EXPECT_EQ(state.lineFlags, 0u);
+}
+
+TEST(LineProcessor, LabelOnAnOrgLineGetsTheOldLocation) {
+  AssemblyState state = NewState(3);
+  EXPECT_EQ(Process(state, "START .ORG $C000\n"), ERR_NONE);
+  EXPECT_EQ(SymbolValue(state, FindSymbol(state, "START")), kStart);
+  EXPECT_EQ(state.lineStartAddress, 0xC000);  // ORG moves the line's address, "*=" does not
+}
+
+TEST(LineProcessor, CurrentLabelOutlivesItsLineForEqu) {
+  AssemblyState state = NewState(3);
+  ASSERT_EQ(Process(state, "LOOP NOP\n"), ERR_NONE);
+  ASSERT_EQ(Process(state, " NOP\n"), ERR_NONE);
+  ASSERT_EQ(Process(state, "UNKNOWN NOP\n"), ERR_SYNTAX);  // a label not found changes nothing
+  EXPECT_EQ(Process(state, " .EQU 99\n"), ERR_NONE);
+  EXPECT_EQ(SymbolValue(state, FindSymbol(state, "LOOP")), 99);
+}
+
+TEST(LineProcessor, LabelKeepsTheLow16BitsOfTheLocation) {
+  AssemblyState state = NewState(4);
+  state.locationCounter = 0x12345;
+  EXPECT_EQ(Process(state, "LOOP\n"), ERR_NONE);
+  EXPECT_EQ(SymbolValue(state, FindSymbol(state, "LOOP")), 0x2345);
+  EXPECT_EQ(state.locationCounter, 0x12345);
+}
+
+TEST(LineProcessor, InstructionFlagIsResetOnEveryLine) {
+  AssemblyState state = NewState(3);
+  ASSERT_EQ(Process(state, " NOP\n"), ERR_NONE);
+  EXPECT_TRUE(state.lineIsInstruction);
+  for (const char* line : {"\n", "LOOP\n", " .BYTE 1\n", " *=$C000\n", "UNKNOWN NOP\n"}) {
+    state.lineIsInstruction = true;
+    Process(state, line);
+    EXPECT_FALSE(state.lineIsInstruction) << line;
+  }
+}
+
+TEST(LineProcessor, CommentIsCutInPlace) {
+  AssemblyState state = NewState(2);
+  char text[] = " .ECHO HI ; THERE\n";
+  EXPECT_EQ(ProcessLine(state, text), ERR_NONE);
+  EXPECT_EQ(std::string(text), " .ECHO HI ");
+  EXPECT_EQ(state.console.buffer, "--->  HI ");
+  // A ';' in the first column stays; the next one is cut.
+  char comment[] = "; A;B\n";
+  EXPECT_EQ(ProcessLine(state, comment), ERR_NONE);
+  EXPECT_EQ(std::string(comment), "; A");
+}
+
+TEST(LineProcessor, AnonymousLabelsAreRecordedInOrderAndFoundByBranches) {
+  AssemblyState state = NewState(3);
+  // A loop: the first '@' line is the branch target of @B, the last that of @F.
+  const char* lines[] = {"@ LDX #3\n", "@ DEX\n", " BNE @B\n", " BEQ @F\n", " NOP\n", "@ RTS\n"};
+  std::vector<int> all;
+  // Pass 3 records the addresses that the forward reference of pass 4 finds.
+  for (int pass = 3; pass <= 4; ++pass) {
+    state.passNumber = pass;
+    state.anonymousLabelCount = 0;
+    state.locationCounter = kStart;
+    all.clear();
+    for (const char* line : lines) {
+      state.lineStartAddress = state.locationCounter;
+      state.lineFlags = 0;
+      ASSERT_EQ(Process(state, line), ERR_NONE) << line << " pass " << pass;
+      std::vector<int> bytes = Bytes(state);
+      all.insert(all.end(), bytes.begin(), bytes.end());
+    }
+  }
+  EXPECT_EQ(state.anonymousLabelCount, 3);
+  EXPECT_EQ(state.anonymous.entries[0], kStart);
+  EXPECT_EQ(state.anonymous.entries[1], kStart + 2);
+  EXPECT_EQ(state.anonymous.entries[2], kStart + 8);
+  // LDX #3; DEX; BNE back to DEX (-3); BEQ over the NOP (+1); NOP; RTS
+  EXPECT_EQ(all, (std::vector<int>{0xA2, 0x03, 0xCA, 0xD0, 0xFD, 0xF0, 0x01, 0xEA, 0x60}));
+}
+
+}  // namespace
