@@ -73,6 +73,22 @@ struct AnonymousLabelTable {
   int32_t capacity = kDefaultAnonymousCapacity;
 };
 
+// One row of the object dump: its address as written (not wrapped at 65536)
+// and 1 to 16 bytes.
+struct DumpRow {
+  int64_t address = 0;
+  int count = 0;
+  uint8_t bytes[16] = {};
+};
+
+// The rows of the object dump as the conversion wrote them, kept so that the
+// writers need not parse the dump again; used only when the dump was written whole.
+inline constexpr std::size_t kDumpCacheRows = 1 << 20;
+struct DumpRowCache {
+  std::vector<DumpRow> rows;
+  bool valid = false;
+};
+
 struct AssemblyState {
   // --- run settings (command line) ---
   int32_t symbolCapacity = kDefaultSymbolCapacity;
@@ -144,6 +160,7 @@ struct AssemblyState {
   int32_t codeChecksum = 0;
   int32_t lowestAddress = 65535;
   int32_t highestAddress = 0;
+  DumpRowCache dumpCache;
 
   // --- the current line as the listing needs it (set by the driver) ---
   const char* workLine = nullptr;  // the work-file line with its 8-character tag

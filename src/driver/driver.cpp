@@ -79,7 +79,13 @@ void IndexWorkFile(WorkFile& work) {
     WorkLine line{position, length, work.folded.size(), ReadLineTag(tag)};
     work.folded.append(begin + skip, length - skip);
     work.folded.push_back('\0');
-    FoldToUpper(&work.folded[line.foldedOffset], length - skip);
+    // Everything from the first ';' on is comment in every pass and is never
+    // examined folded, so folding stops there.
+    const char* text = work.folded.data() + line.foldedOffset;
+    const void* semicolon = std::memchr(text, ';', length - skip);
+    std::size_t foldLength = semicolon ? static_cast<std::size_t>(static_cast<const char*>(semicolon) - text)
+                                       : length - skip;
+    FoldToUpper(&work.folded[line.foldedOffset], foldLength);
     work.lines.push_back(line);
     position += length;
   }
@@ -407,9 +413,11 @@ std::string ReadPromptWord(std::FILE* input) {
   return word;
 }
 
+// Only a regular file is a source: a directory, a device or a pipe is refused
+// as a file that cannot be opened (a device such as /dev/zero never ends).
 bool SourceReadable(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) return false;
   std::fclose(f);

@@ -73,6 +73,19 @@ int ParseHexNumbers(const char* text, std::size_t length, uint32_t* numbers, int
   return count;
 }
 
+// Opens a new row of the dump cache; false (the cache given up) when it is full.
+bool StartCachedRow(DumpRowCache& cache, int64_t address) {
+  if (cache.rows.size() >= kDumpCacheRows) {
+    cache.rows.clear();
+    return false;
+  }
+  DumpRow row;
+  row.address = address;
+  row.count = 0;
+  cache.rows.push_back(row);
+  return true;
+}
+
 // Appends "<address> " with at least four digits.
 std::size_t PutAddress(char* out, uint64_t address) {
   std::size_t n = static_cast<std::size_t>(PutHex(out, address, 4) - out);
@@ -121,12 +134,16 @@ void ConvertRawObjectFile(AssemblyState& state, const std::string& baseName) {
   // Without its input the dump is still created, empty, so that no writer
   // reads a dump left over from an earlier run.
   if (!haveInput) ReportCannotOpen(state, raw.name);
+  DumpRowCache& cache = state.dumpCache;
+  cache.rows.clear();
+  cache.valid = false;
   OutFile dump;
   if (!OutOpen(dump, dumpName, false)) {
     ReportCannotCreate(state, dumpName);
     LineReaderClose(raw.lines);
     return;
   }
+  bool keep = true;  // the rows still fit the cache
 
   int32_t lineCounter = 0;
   bool rowOpen = false;     // false while the next expected address is "none"
@@ -153,34 +170,58 @@ void ConvertRawObjectFile(AssemblyState& state, const std::string& baseName) {
       rowOpen = true;
       expected = address;
       fill = 0;
+      if (keep) keep = StartCachedRow(cache, address);
     }
     for (int i = 1; i < count; ++i) {
       if (fill == kBytesPerLine) {
         out[n++] = '\n';
         n += PutAddress(out + n, static_cast<uint64_t>(expected));
         fill = 0;
+        if (keep) keep = StartCachedRow(cache, expected);
       }
       PutHexByte(out + n, static_cast<uint8_t>(numbers[i]));
       out[n + 2] = ' ';
       n += 3;
+      if (keep) {
+        DumpRow& row = cache.rows.back();
+        row.bytes[row.count++] = static_cast<uint8_t>(numbers[i]);
+      }
       ++expected;
       ++fill;
     }
     OutWrite(dump, out, n);
   }
-  CloseOutput(state, dump);
+  bool written = OutClose(dump);
+  if (!written) ReportCannotCreate(state, dumpName);
   if (haveInput) CloseDump(state, raw);
+  cache.valid = keep && written;
+  if (!cache.valid) {
+    cache.rows.clear();
+    cache.rows.shrink_to_fit();
+  }
 }
 
 bool OpenDump(AssemblyState& state, const std::string& baseName, ObjectTextReader& reader) {
   reader.name = baseName + ".h65";
   reader.used = 0;
+  reader.rows = nullptr;
+  reader.nextRow = 0;
+  // The rows the conversion wrote are exactly what reading the dump back gives.
+  if (state.dumpCache.valid && baseName == state.baseName) {
+    reader.rows = &state.dumpCache.rows;
+    return true;
+  }
   if (LineReaderOpen(reader.lines, reader.name, false)) return true;
   ReportCannotOpen(state, reader.name);
   return false;
 }
 
 bool ReadDumpRow(ObjectTextReader& reader, DumpRow& row) {
+  if (reader.rows != nullptr) {
+    if (reader.nextRow >= reader.rows->size()) return false;
+    row = (*reader.rows)[reader.nextRow++];
+    return true;
+  }
   const char* text = nullptr;
   std::size_t length = 0;
   while (NextPiece(reader, text, length)) {
@@ -196,6 +237,7 @@ bool ReadDumpRow(ObjectTextReader& reader, DumpRow& row) {
 }
 
 void CloseDump(AssemblyState& state, ObjectTextReader& reader) {
+  if (reader.rows != nullptr) return;
   if (reader.lines.readError) ReportCannotOpen(state, reader.name);
   LineReaderClose(reader.lines);
 }

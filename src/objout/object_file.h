@@ -4,17 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/state.h"
 #include "source/line_reader.h"
-
-// One row of the object dump: its address as written (not wrapped at 65536)
-// and 1 to 16 bytes.
-struct DumpRow {
-  int64_t address = 0;
-  int count = 0;
-  uint8_t bytes[16] = {};
-};
 
 // Reads the raw object file and the dump the way a fixed 80-character line
 // buffer does: a text line longer than 79 characters arrives in pieces of at
@@ -23,6 +16,8 @@ struct ObjectTextReader {
   LineReader lines;
   std::string name;
   std::size_t used = 0;  // characters of lines.line already handed out
+  const std::vector<DumpRow>* rows = nullptr;  // the dump's rows, when kept in memory
+  std::size_t nextRow = 0;
 };
 
 // The longest piece of a line that one read takes.

@@ -60,7 +60,9 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     return {EXPAND_OPEN_FAILED, level, name};
   }
   std::string folded;
-  while (LineReaderNext(reader)) {
+  // Once the work file cannot be written (a full disk), reading on would only
+  // grind through the rest of the tree; the driver reports the work file.
+  while (!work.failed && LineReaderNext(reader)) {
     if (state.levelLineNumbers[level] > kMaxLinesPerFile) {
       LineReaderClose(reader);
       return {EXPAND_TOO_MANY_LINES, level, name};

@@ -26,7 +26,9 @@ bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText
   LineReaderClose(reader);
   reader = LineReader{};
   struct stat info;
-  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+  // Directories, devices and pipes are not read: a device such as /dev/zero
+  // would give a line that never ends.
+  if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
   reader.stream = std::fopen(name.c_str(), "rb");
   if (reader.stream == nullptr) return false;
   reader.sourceText = sourceText;

@@ -19,7 +19,7 @@ struct LineReader {
   std::string line;         // the current line, NUL bytes included as read
 };
 
-// Opens `name` for reading. Returns false when it cannot be opened (or is a directory).
+// Opens `name` for reading. Returns false when it cannot be opened or is not a regular file.
 bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText);
 // Reads the next line into reader.line; false at the end of the file.
 bool LineReaderNext(LineReader& reader);
