@@ -5,25 +5,6 @@
 #include "expr/evaluator.h"
 #include "source/chars.h"
 
-namespace {
-
-// The position just after the next comma outside quotes, or nullptr.
-const char* AfterNextComma(const char* p) {
-  for (; *p != '\0'; ++p) {
-    char c = *p;
-    if (IsQuote(c)) {
-      const char* q = p + 1;
-      while (*q != '\0' && *q != c) ++q;
-      if (*q == '\0') return nullptr;
-      p = q;
-    } else if (c == ',') {
-      return p + 1;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
   int32_t items = CountCommas(operand) + 1;

@@ -11,6 +11,8 @@ enum : uint8_t {
   CC_NAME_START = 0x08,
   CC_NAME_CHAR = 0x10,
   CC_HEX_DIGIT = 0x20,
+  CC_LIST_STOP = 0x40,  // where a list scan must look: a quote, ',', ';' or the terminator
+  CC_FOLD_STOP = 0x80,  // where folding must look: a quote or the terminator
 };
 
 struct CharClassTable {
@@ -29,6 +31,8 @@ constexpr CharClassTable MakeCharClassTable() {
     if (letter || c == '_') b |= CC_NAME_START;
     if (letter || digit || c == '_' || c == '.' || c == ':' || c == '@' || c == '?') b |= CC_NAME_CHAR;
     if (digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) b |= CC_HEX_DIGIT;
+    if (c == '\'' || c == '"' || c == 0) b |= CC_FOLD_STOP | CC_LIST_STOP;
+    if (c == ',' || c == ';') b |= CC_LIST_STOP;
     t.bits[c] = b;
   }
   return t;
@@ -66,3 +70,6 @@ inline const char* SkipName(const char* p) {
 }
 // Commas outside quotes before the first ';' outside quotes.
 int CountCommas(const char* text);
+// The position just after the next comma outside quotes (stopping at a ';'
+// outside quotes or the end), or nullptr when there is none.
+const char* AfterNextComma(const char* text);
