@@ -51,22 +51,17 @@ struct WorkFile {
   std::vector<WorkLine> lines;
 };
 
-bool ReadWholeFile(const std::string& name, std::string& data) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) return false;
-  data.clear();
-  char block[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) data.append(block, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 void IndexWorkFile(WorkFile& work) {
+  std::size_t lineCount = 1;
+  const char* end = work.data.data() + work.data.size();
+  for (const char* p = work.data.data();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+    ++lineCount;
+  }
   work.lines.clear();
+  work.lines.reserve(lineCount);
   work.folded.clear();
-  work.folded.reserve(work.data.size() + work.data.size() / 16 + 16);
+  work.folded.reserve(work.data.size() + lineCount);
   std::size_t position = 0;
   while (position < work.data.size()) {
     const char* begin = work.data.data() + position;
@@ -352,7 +347,12 @@ int RunPasses(AssemblyState& state) {
     return 1;
   }
   work.created = true;
-  ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, workOut);
+  // The expansion is gathered in memory, written to the work file whole, and
+  // kept for the passes, which need not read the file back.
+  OutFile expandedText;
+  OutMemory(expandedText);
+  ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, expandedText);
+  if (expanded.failure == EXPAND_OK) OutWrite(workOut, expandedText.buffer.data(), expandedText.buffer.size());
   bool written = OutClose(workOut);
   if (expanded.failure != EXPAND_OK) {
     ReportExpandFailure(state, expanded);
@@ -364,11 +364,7 @@ int RunPasses(AssemblyState& state) {
     DeleteWorkFile(work);
     return 1;
   }
-  if (!ReadWholeFile(work.name, work.data)) {
-    ReportCannotOpen(state, work.name);
-    DeleteWorkFile(work);
-    return 1;
-  }
+  work.data.swap(expandedText.buffer);
   IndexWorkFile(work);
   ResetSymbols(state);
   state.lineFlags = 0;
