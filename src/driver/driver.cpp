@@ -75,12 +75,14 @@ void IndexWorkFile(WorkFile& work) {
     work.folded.append(begin + skip, length - skip);
     work.folded.push_back('\0');
     // Everything from the first ';' on is comment in every pass and is never
-    // examined folded, so folding stops there.
-    const char* text = work.folded.data() + line.foldedOffset;
-    const void* semicolon = std::memchr(text, ';', length - skip);
-    std::size_t foldLength = semicolon ? static_cast<std::size_t>(static_cast<const char*>(semicolon) - text)
-                                       : length - skip;
-    FoldToUpper(&work.folded[line.foldedOffset], foldLength);
+    // examined, so folding stops there, and the comment is cut off once here as
+    // the line processor would cut it (a ';' in the first column stays).
+    char* text = &work.folded[line.foldedOffset];
+    std::size_t textLength = length - skip;
+    char* semicolon = static_cast<char*>(std::memchr(text, ';', textLength));
+    FoldToUpper(text, semicolon ? static_cast<std::size_t>(semicolon - text) : textLength);
+    if (semicolon == text) semicolon = static_cast<char*>(std::memchr(text + 1, ';', textLength - 1));
+    if (semicolon != nullptr) *semicolon = '\0';
     work.lines.push_back(line);
     position += length;
   }
