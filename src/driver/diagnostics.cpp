@@ -26,10 +26,11 @@ void LineHeading(AssemblyState& state, OutFile& out, const char* kind, ErrorCode
 
 void BuildTitleText(AssemblyState& state, std::time_t when, bool utc) {
   std::tm parts{};
-  if (utc) {
-    gmtime_r(&when, &parts);
-  } else {
-    localtime_r(&when, &parts);
+  bool converted = utc ? gmtime_r(&when, &parts) != nullptr : localtime_r(&when, &parts) != nullptr;
+  if (!converted) {
+    // An instant beyond what the calendar conversion takes: the time of the run instead.
+    std::time_t now = std::time(nullptr);
+    localtime_r(&now, &parts);
   }
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%s %s %02d %02d:%02d:%02d %d", kWeekdays[(parts.tm_wday % 7 + 7) % 7],
