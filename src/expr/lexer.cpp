@@ -7,7 +7,20 @@
 
 namespace {
 
-bool IsOperatorChar(char c) { return c != '\0' && std::strchr("|^~&+-*/()<>", c) != nullptr; }
+// The twelve operator characters "|^~&+-*/()<>".
+struct OperatorCharTable {
+  bool is[256];
+};
+
+constexpr OperatorCharTable MakeOperatorCharTable() {
+  OperatorCharTable t{};
+  for (const char* p = "|^~&+-*/()<>"; *p != '\0'; ++p) t.is[static_cast<unsigned char>(*p)] = true;
+  return t;
+}
+
+constexpr OperatorCharTable kOperatorChars = MakeOperatorCharTable();
+
+bool IsOperatorChar(char c) { return kOperatorChars.is[static_cast<unsigned char>(c)]; }
 
 // Writes `value` (0..255) in decimal at `out`; returns the number of digits.
 int WriteDecimal(char* out, unsigned value) {
@@ -23,8 +36,23 @@ int WriteDecimal(char* out, unsigned value) {
 }
 
 // The keyword index of a name, or -1.
+constexpr bool KeywordsStartWithin(const char* letters) {
+  for (const char* word : KeywordTable) {
+    bool found = false;
+    for (const char* l = letters; *l != '\0'; ++l) found = found || *l == word[0];
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(KeywordsStartWithin("AEGLNOSX"), "KeywordOf's first-letter filter must admit every keyword");
+
 int KeywordOf(const char* name, std::size_t length) {
   if (length < 2 || length > 4) return -1;
+  // Every keyword starts with one of these letters; most names start otherwise.
+  switch (name[0]) {
+    case 'A': case 'E': case 'G': case 'L': case 'N': case 'O': case 'S': case 'X': break;
+    default: return -1;
+  }
   for (int k = 0; k <= KW_LT; ++k) {
     const char* word = KeywordTable[k];
     if (word[0] == name[0] && std::strlen(word) == length && std::memcmp(word, name, length) == 0) return k;
