@@ -43,13 +43,13 @@ inline int8_t HexClass(char c) { return kHexClass.value[static_cast<unsigned cha
 
 // The next piece of at most kObjectReadLimit characters; false at the end of the file.
 bool NextPiece(ObjectTextReader& reader, const char*& text, std::size_t& length) {
-  if (reader.used >= reader.lines.line.size()) {
+  if (reader.used >= reader.lines.lineSize) {
     if (!LineReaderNext(reader.lines)) return false;
     reader.used = 0;
   }
-  std::size_t rest = reader.lines.line.size() - reader.used;
+  std::size_t rest = reader.lines.lineSize - reader.used;
   length = rest < kObjectReadLimit ? rest : kObjectReadLimit;
-  text = reader.lines.line.data() + reader.used;
+  text = reader.lines.lineData + reader.used;
   reader.used += length;
   // A NUL byte ends the text that a line buffer yields.
   const void* nul = std::memchr(text, '\0', length);

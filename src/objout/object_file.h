@@ -15,7 +15,7 @@
 struct ObjectTextReader {
   LineReader lines;
   std::string name;
-  std::size_t used = 0;  // characters of lines.line already handed out
+  std::size_t used = 0;  // characters of the current line already handed out
   const std::vector<DumpRow>* rows = nullptr;  // the dump's rows, when kept in memory
   std::size_t nextRow = 0;
 };

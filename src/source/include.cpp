@@ -71,13 +71,14 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     WriteTag(work, level, state.levelLineNumbers[level]);
     ++state.levelLineNumbers[level];
     // The line is text: it ends at its line end, or at a NUL byte if one comes first.
-    const std::string& line = reader.line;
-    std::size_t length = std::strlen(line.c_str());
-    OutWrite(work, line.data(), length);
+    const char* line = reader.lineData;
+    const void* nul = std::memchr(line, '\0', reader.lineSize);
+    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : reader.lineSize;
+    OutWrite(work, line, length);
     ctx.lineOpen = length == 0 || line[length - 1] != '\n';
 
-    if (!MayInclude(line.data(), length)) continue;
-    folded.assign(line.data(), length);
+    if (!MayInclude(line, length)) continue;
+    folded.assign(line, length);
     FoldToUpper(&folded[0]);
     const char* text = folded.c_str();
     const char* include = std::strstr(text, ".INCLUDE");
@@ -90,7 +91,7 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     std::size_t offset = static_cast<std::size_t>(start - text);
     std::size_t count = static_cast<std::size_t>(end - start);
     std::string includeName(start, count);
-    std::string asWritten(line.data() + offset, count);
+    std::string asWritten(line + offset, count);
     if (level + 1 > kMaxIncludeLevel) {
       LineReaderClose(reader);
       return {EXPAND_TOO_DEEP, level + 1, includeName};

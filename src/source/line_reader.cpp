@@ -38,32 +38,54 @@ bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText
 
 bool LineReaderNext(LineReader& r) {
   r.line.clear();
+  r.lineData = nullptr;
+  r.lineSize = 0;
   if (r.stream == nullptr) return false;
+  bool spans = false;  // the line was gathered in r.line
+  const char* view = nullptr;
+  std::size_t viewSize = 0;
   for (;;) {
     if (r.blockStart == r.blockEnd && !Refill(r)) break;
     const char* begin = r.block.data() + r.blockStart;
     std::size_t avail = r.blockEnd - r.blockStart;
     const void* nl = std::memchr(begin, '\n', avail);
     std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : avail;
+    bool ended = false;
     if (r.sourceText) {
       const void* eof = std::memchr(begin, 0x1A, take);
       if (eof != nullptr) {
-        r.line.append(begin, static_cast<std::size_t>(static_cast<const char*>(eof) - begin));
+        take = static_cast<std::size_t>(static_cast<const char*>(eof) - begin);
         r.atEnd = true;
-        r.blockStart = r.blockEnd;
-        break;
+        ended = true;
       }
     }
-    r.line.append(begin, take);
-    r.blockStart += take;
-    if (nl) break;
-  }
-  if (r.line.empty()) return false;
-  if (r.sourceText) {
-    std::size_t n = r.line.size();
-    if (n >= 2 && r.line[n - 1] == '\n' && r.line[n - 2] == '\r') {
-      r.line.erase(n - 2, 1);
+    if (!spans && view == nullptr && (nl != nullptr || ended)) {
+      // The whole line lies in the block: hand it out in place.
+      view = begin;
+      viewSize = take;
+    } else {
+      if (view != nullptr) r.line.assign(view, viewSize);
+      view = nullptr;
+      spans = true;
+      r.line.append(begin, take);
     }
+    r.blockStart = ended ? r.blockEnd : r.blockStart + take;
+    if (nl != nullptr || ended) break;
+  }
+  if (view != nullptr) {
+    r.lineData = view;
+    r.lineSize = viewSize;
+  } else {
+    r.lineData = r.line.data();
+    r.lineSize = r.line.size();
+  }
+  if (r.lineSize == 0) return false;
+  if (r.sourceText && r.lineSize >= 2 && r.lineData[r.lineSize - 1] == '\n' && r.lineData[r.lineSize - 2] == '\r') {
+    // CR LF reads as LF.
+    if (r.lineData != r.line.data()) r.line.assign(r.lineData, r.lineSize);
+    r.line.erase(r.line.size() - 2, 1);
+    r.lineData = r.line.data();
+    r.lineSize = r.line.size();
   }
   return true;
 }

@@ -16,11 +16,13 @@ struct LineReader {
   std::vector<char> block;
   std::size_t blockStart = 0;
   std::size_t blockEnd = 0;
-  std::string line;         // the current line, NUL bytes included as read
+  std::string line;         // storage for a line that spans blocks (or loses a CR)
+  const char* lineData = nullptr;  // the current line, NUL bytes included as read
+  std::size_t lineSize = 0;
 };
 
 // Opens `name` for reading. Returns false when it cannot be opened or is not a regular file.
 bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText);
-// Reads the next line into reader.line; false at the end of the file.
+// Makes the next line current (lineData, lineSize); false at the end of the file.
 bool LineReaderNext(LineReader& reader);
 void LineReaderClose(LineReader& reader);
