@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/state.h"
+#include "driver/driver.h"
 #include "objout/hex_formats.h"
 #include "objout/object_file.h"
 #include "objout/rom_image.h"
@@ -142,6 +143,80 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
         "srec_cat " + input + " " + f.format + " -o " + output + " -Binary 2>" + errors;
     EXPECT_NE(std::system(command.c_str()), 0) << "srec_cat accepted a damaged checksum";
     EXPECT_NE(ReadFile(errors).find("checksum"), std::string::npos) << ReadFile(errors);
+  }
+}
+
+// A whole program with gaps between its code blocks, assembled as a user
+// would: srec_cat reads each hex file back to exactly the ROM image's bytes.
+TEST(SrecCatClient, AssembledProgramReadsBackToItsRomImage) {
+  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "srec_cat (package srecord) is not installed; the hex files were not read back";
+
+  char pattern[] = "/tmp/orvik_srec_prog_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  DirectoryGuard guard{dir};
+  WriteFile(dir + "/prog.orv",
+            "        .FILES INTHEX,MOTSREC,MOSHEX,BIN=$2000\n"
+            "        .ORG $E000\n"
+            "RESET   SEI\n"
+            "        LDX #$FF\n"
+            "        TXS\n"
+            "LOOP    LDA TABLE,X\n"
+            "        STA $0200,X\n"
+            "        DEX\n"
+            "        BNE LOOP\n"
+            "        JMP MAIN\n"
+            "        .DS 37\n"
+            "TABLE   .BYTE 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19\n"
+            "        .ORG $E400\n"
+            "MAIN    JSR SUB\n"
+            "        JMP MAIN\n"
+            "        .ALIGN 256\n"
+            "SUB     LDY #0\n"
+            "@       INY\n"
+            "        BNE @B\n"
+            "        RTS\n"
+            "        .STRZ 'ORVIK'\n"
+            "        .ORG $FFFA\n"
+            "        .WORD RESET,RESET,RESET\n"
+            "        .END\n");
+
+  const std::string before = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir);
+  setenv("SOURCE_DATE_EPOCH", "0", 1);
+  const char* argv[] = {"orvik", "prog.orv"};
+  std::FILE* console = std::tmpfile();
+  int status = RunOrvik(2, argv, nullptr, console);
+  std::rewind(console);
+  std::string consoleText;
+  char block[512];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, console)) > 0) consoleText.append(block, n);
+  std::fclose(console);
+  std::filesystem::current_path(before);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(consoleText, "pass 1\npass 2\npass 3\npass 4\n");
+
+  const std::string image = ReadFile(dir + "/PROG.bin");
+  ASSERT_EQ(image.size(), 0x2000u);
+  // The gaps between the blocks are zeros in the image, and the vectors end it.
+  EXPECT_EQ(image.substr(0, 3), std::string("\x78\xA2\xFF", 3));
+  EXPECT_EQ(image.substr(0x1FFA), std::string("\x00\xE0\x00\xE0\x00\xE0", 6));
+
+  const struct {
+    const char* extension;
+    const char* format;
+  } formats[] = {{".hex", "-Intel"}, {".mot", "-Motorola"}, {".mos", "-MOS_Technologies"}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.format);
+    const std::string output = dir + "/back.bin";
+    const std::string errors = dir + "/errors.txt";
+    const std::string command = "srec_cat " + dir + "/PROG" + f.extension + " " + f.format +
+                                " -offset -0xE000 -fill 0x00 0 0x2000 -o " + output + " -Binary 2>" + errors;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << ReadFile(errors);
+    EXPECT_EQ(UnexpectedDiagnostics(ReadFile(errors)), "");
+    EXPECT_EQ(ReadFile(output), image);
   }
 }
 
