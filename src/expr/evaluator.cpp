@@ -1,6 +1,7 @@
 #include "expr/evaluator.h"
 
 #include "expr/lexer.h"
+#include "source/chars.h"
 
 namespace {
 
@@ -163,6 +164,20 @@ EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
   NextToken(state);
   if (state.tokenKind == TOKEN_END) return EVAL_EMPTY;
   if (state.tokenKind == TOKEN_BAD) return EVAL_SYNTAX;
+  if (state.tokenKind == TOKEN_NUMBER || state.tokenKind == TOKEN_NAME) {
+    // Most operands are one number or name ending the expression: the levels
+    // would take it as their operand and stop at the end token that follows.
+    char next = *SkipBlanks(state.cursor);
+    if (next == '\0' || next == ',' || next == ';') {
+      int32_t operand = 0;
+      LiteralResult lit = LiteralValue(state, state.tokenText, &operand);
+      if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
+      if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
+      *value = operand;
+      NextToken(state);
+      return EVAL_OK;
+    }
+  }
   EvalCode code = Binary(state, 1, value);
   if (state.tokenKind == TOKEN_BAD) return EVAL_SYNTAX;
   return code;
