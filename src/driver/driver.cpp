@@ -32,60 +32,58 @@ namespace {
 constexpr int kPass2ErrorLimit = 5;  // the sixth error halts pass 2
 constexpr int kPass4ErrorLimit = 5;
 
-// The work file held in memory for the passes. Every line is indexed once:
-// its place, its decoded tag, and its text after the tag folded to upper case
-// and terminated, which the passes hand to the line processor in place (the
-// comment cut it makes is the same in every pass).
-struct WorkLine {
-  std::size_t offset;        // the work-file line, tag included
-  std::size_t length;        // with its "\n", when it has one
-  std::size_t foldedOffset;  // its folded text in WorkFile::folded
-  LineTagValue tag;
-};
-
+// The work file held in memory for the passes, with a second copy of every
+// line's text after its tag, folded to upper case and terminated, which the
+// passes hand to the line processor in place (the comment cut it makes is the
+// same in every pass).
 struct WorkFile {
   std::string name;
   bool created = false;
   std::string data;
   std::string folded;
-  std::vector<WorkLine> lines;
 };
 
-void IndexWorkFile(WorkFile& work) {
-  std::size_t lineCount = 1;
-  const char* end = work.data.data() + work.data.size();
-  for (const char* p = work.data.data();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
-    ++lineCount;
-  }
-  work.lines.clear();
-  work.lines.reserve(lineCount);
+// Length of the work-file line at `begin`, with its "\n" when it has one.
+std::size_t WorkLineLength(const char* begin, const char* end) {
+  const void* nl = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+  return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1
+            : static_cast<std::size_t>(end - begin);
+}
+
+void FoldWorkFile(WorkFile& work) {
   work.folded.clear();
-  work.folded.reserve(work.data.size() + lineCount);
-  std::size_t position = 0;
-  while (position < work.data.size()) {
-    const char* begin = work.data.data() + position;
-    std::size_t rest = work.data.size() - position;
-    const void* nl = std::memchr(begin, '\n', rest);
-    std::size_t length = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : rest;
+  // Every line holds at least its 8-character tag, so there are at most
+  // size / 8 + 1 lines, each adding one terminator.
+  work.folded.reserve(work.data.size() + work.data.size() / 8 + 1);
+  const char* end = work.data.data() + work.data.size();
+  for (const char* begin = work.data.data(); begin < end;) {
+    std::size_t length = WorkLineLength(begin, end);
     std::size_t skip = length < 8 ? length : 8;
-    char tag[9] = {};
-    std::memcpy(tag, begin, skip);
-    WorkLine line{position, length, work.folded.size(), ReadLineTag(tag)};
-    work.folded.append(begin + skip, length - skip);
+    std::size_t textLength = length - skip;
+    std::size_t offset = work.folded.size();
+    work.folded.append(begin + skip, textLength);
     work.folded.push_back('\0');
     // Everything from the first ';' on is comment in every pass and is never
     // examined, so folding stops there, and the comment is cut off once here as
     // the line processor would cut it (a ';' in the first column stays).
-    char* text = &work.folded[line.foldedOffset];
-    std::size_t textLength = length - skip;
+    char* text = &work.folded[offset];
     char* semicolon = static_cast<char*>(std::memchr(text, ';', textLength));
     FoldToUpper(text, semicolon ? static_cast<std::size_t>(semicolon - text) : textLength);
     if (semicolon == text) semicolon = static_cast<char*>(std::memchr(text + 1, ';', textLength - 1));
     if (semicolon != nullptr) *semicolon = '\0';
-    work.lines.push_back(line);
-    position += length;
+    begin += length;
   }
+}
+
+// Room for the expansion of a source of this size: its text and a tag per
+// line (up to a cap; included files and longer sources grow the buffer).
+std::size_t ExpectedWorkSize(const std::string& sourcePath) {
+  constexpr std::size_t kCap = std::size_t{64} << 20;
+  struct stat info;
+  if (stat(sourcePath.c_str(), &info) != 0 || info.st_size <= 0) return 0;
+  std::size_t size = static_cast<std::size_t>(info.st_size);
+  std::size_t want = size + size / 2 + 4096;
+  return want < kCap ? want : kCap;
 }
 
 void DeleteWorkFile(WorkFile& work) {
@@ -101,22 +99,38 @@ int FailRun(AssemblyState& state, WorkFile& work) {
 }
 
 // The current line of a pass: its folded text (handed to the line processor)
-// and its unfolded text after the tag (for diagnostics).
+// and its unfolded text after the tag (for diagnostics), and where the next
+// line starts in both copies.
 struct LineCopy {
   char* folded = nullptr;
   const char* raw = nullptr;
   std::size_t rawLength = 0;
+  std::size_t position = 0;        // of the next line in WorkFile::data
+  std::size_t foldedPosition = 0;  // of its text in WorkFile::folded
 };
 
-void PrepareLine(AssemblyState& state, WorkFile& work, const WorkLine& line, LineCopy& copy) {
-  std::size_t skip = line.length < 8 ? line.length : 8;
-  const char* begin = work.data.data() + line.offset;
+void RewindWorkFile(LineCopy& copy) {
+  copy.position = 0;
+  copy.foldedPosition = 0;
+}
+
+// Makes the next work-file line current: its texts, its tag decoded.
+bool NextWorkLine(AssemblyState& state, WorkFile& work, LineCopy& copy) {
+  if (copy.position >= work.data.size()) return false;
+  const char* begin = work.data.data() + copy.position;
+  std::size_t length = WorkLineLength(begin, work.data.data() + work.data.size());
+  std::size_t skip = length < 8 ? length : 8;
   copy.raw = begin + skip;
-  copy.rawLength = line.length - skip;
-  copy.folded = &work.folded[line.foldedOffset];
-  ApplyLineTag(state, line.tag);
+  copy.rawLength = length - skip;
+  copy.folded = &work.folded[copy.foldedPosition];
+  char tag[9] = {};
+  std::memcpy(tag, begin, skip);
+  ApplyLineTag(state, ReadLineTag(tag));
   state.workLine = begin;
-  state.workLineLength = line.length;
+  state.workLineLength = length;
+  copy.position += length;
+  copy.foldedPosition += copy.rawLength + 1;
+  return true;
 }
 
 void ResetLevelLines(AssemblyState& state) {
@@ -150,8 +164,8 @@ bool RunPass1(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   ResetLevelLines(state);
   OutPuts(state.console, "pass 1\n");
   OutPuts(state.log, "Pass 1: ");
-  for (const WorkLine& line : work.lines) {
-    PrepareLine(state, work, line, copy);
+  RewindWorkFile(copy);
+  while (NextWorkLine(state, work, copy)) {
     const char* text = copy.folded;
     if (IsNameStart(text[0])) {
       DefineResult r = DefineSymbol(state, text, state.sourceLineNumber);
@@ -197,8 +211,8 @@ bool RunPass2(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   state.titleDirectiveText.clear();
   state.lineFlags = 0;
   int32_t warningsBefore = state.warningCount;
-  for (const WorkLine& line : work.lines) {
-    PrepareLine(state, work, line, copy);
+  RewindWorkFile(copy);
+  while (NextWorkLine(state, work, copy)) {
     state.lineCodeLength = 0;
     ErrorCode code = ProcessLine(state, copy.folded);
     if (state.lineFlags & LF_END_SEEN) break;
@@ -244,8 +258,8 @@ bool RunPass3(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   state.anonymousLabelCount = 0;
   ResetLevelLines(state);
   int32_t warningsBefore = state.warningCount;
-  for (const WorkLine& line : work.lines) {
-    PrepareLine(state, work, line, copy);
+  RewindWorkFile(copy);
+  while (NextWorkLine(state, work, copy)) {
     state.lineCodeLength = 0;
     ErrorCode code = ProcessLine(state, copy.folded);
     if (state.lineFlags & LF_END_SEEN) break;
@@ -288,8 +302,8 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   state.warningCount = 0;
   int errors = 0;
   int32_t processed = 0;
-  for (const WorkLine& line : work.lines) {
-    PrepareLine(state, work, line, copy);
+  RewindWorkFile(copy);
+  while (NextWorkLine(state, work, copy)) {
     ++processed;
     state.lineFlags = 0;
     state.lineCodeLength = 0;
@@ -353,6 +367,7 @@ int RunPasses(AssemblyState& state) {
   // kept for the passes, which need not read the file back.
   OutFile expandedText;
   OutMemory(expandedText);
+  expandedText.buffer.reserve(ExpectedWorkSize(state.sourcePath));
   ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, expandedText);
   if (expanded.failure == EXPAND_OK) OutWrite(workOut, expandedText.buffer.data(), expandedText.buffer.size());
   bool written = OutClose(workOut);
@@ -367,7 +382,7 @@ int RunPasses(AssemblyState& state) {
     return 1;
   }
   work.data.swap(expandedText.buffer);
-  IndexWorkFile(work);
+  FoldWorkFile(work);
   ResetSymbols(state);
   state.lineFlags = 0;
   state.warningCount = 0;
