@@ -36,12 +36,24 @@ constexpr int kPass4ErrorLimit = 5;
 // line's text after its tag, folded to upper case and terminated, which the
 // passes hand to the line processor in place (the comment cut it makes is the
 // same in every pass).
+// What the passes need of each line beyond its text: its length and its
+// decoded tag.
+struct WorkLineInfo {
+  uint32_t length;  // kLongLine when the line is too long to be held here
+  int32_t number;
+  uint8_t level;
+};
+constexpr uint32_t kLongLine = UINT32_MAX;
+
 struct WorkFile {
   std::string name;
   bool created = false;
   std::string data;
   std::string folded;
+  std::vector<WorkLineInfo> lines;
 };
+
+
 
 // Length of the work-file line at `begin`, with its "\n" when it has one.
 std::size_t WorkLineLength(const char* begin, const char* end) {
@@ -52,6 +64,7 @@ std::size_t WorkLineLength(const char* begin, const char* end) {
 
 void FoldWorkFile(WorkFile& work) {
   work.folded.clear();
+  work.lines.clear();
   // Every line holds at least its 8-character tag, so there are at most
   // size / 8 + 1 lines, each adding one terminator.
   work.folded.reserve(work.data.size() + work.data.size() / 8 + 1);
@@ -59,6 +72,11 @@ void FoldWorkFile(WorkFile& work) {
   for (const char* begin = work.data.data(); begin < end;) {
     std::size_t length = WorkLineLength(begin, end);
     std::size_t skip = length < 8 ? length : 8;
+    char tag[9] = {};
+    std::memcpy(tag, begin, skip);
+    LineTagValue value = ReadLineTag(tag);
+    work.lines.push_back({length < kLongLine ? static_cast<uint32_t>(length) : kLongLine, value.number,
+                          static_cast<uint8_t>(value.level)});
     std::size_t textLength = length - skip;
     std::size_t offset = work.folded.size();
     work.folded.append(begin + skip, textLength);
@@ -105,27 +123,29 @@ struct LineCopy {
   char* folded = nullptr;
   const char* raw = nullptr;
   std::size_t rawLength = 0;
+  std::size_t index = 0;           // of the next line
   std::size_t position = 0;        // of the next line in WorkFile::data
   std::size_t foldedPosition = 0;  // of its text in WorkFile::folded
 };
 
 void RewindWorkFile(LineCopy& copy) {
+  copy.index = 0;
   copy.position = 0;
   copy.foldedPosition = 0;
 }
 
 // Makes the next work-file line current: its texts, its tag decoded.
 bool NextWorkLine(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  if (copy.position >= work.data.size()) return false;
+  if (copy.index >= work.lines.size()) return false;
+  const WorkLineInfo& info = work.lines[copy.index++];
   const char* begin = work.data.data() + copy.position;
-  std::size_t length = WorkLineLength(begin, work.data.data() + work.data.size());
+  std::size_t length = info.length != kLongLine ? info.length
+                                                 : WorkLineLength(begin, work.data.data() + work.data.size());
   std::size_t skip = length < 8 ? length : 8;
   copy.raw = begin + skip;
   copy.rawLength = length - skip;
   copy.folded = &work.folded[copy.foldedPosition];
-  char tag[9] = {};
-  std::memcpy(tag, begin, skip);
-  ApplyLineTag(state, ReadLineTag(tag));
+  ApplyLineTag(state, {info.level, info.number});
   state.workLine = begin;
   state.workLineLength = length;
   copy.position += length;
