@@ -68,6 +68,7 @@ void FoldWorkFile(WorkFile& work) {
   // Every line holds at least its 8-character tag, so there are at most
   // size / 8 + 1 lines, each adding one terminator.
   work.folded.reserve(work.data.size() + work.data.size() / 8 + 1);
+  work.lines.reserve(work.data.size() / 8 + 1);
   const char* end = work.data.data() + work.data.size();
   for (const char* begin = work.data.data(); begin < end;) {
     std::size_t length = WorkLineLength(begin, end);
