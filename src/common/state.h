@@ -89,6 +89,20 @@ struct DumpRowCache {
   bool valid = false;
 };
 
+// The text lines of the raw object file as pass 4 writes them (an address
+// and up to 16 bytes each), kept so that the conversion need not parse the
+// file again; used only when the file was written whole.
+inline constexpr std::size_t kRawCacheLines = 1 << 20;
+struct RawObjectLine {
+  uint32_t address = 0;
+  uint8_t count = 0;
+  uint8_t bytes[16] = {};
+};
+struct RawObjectCache {
+  std::vector<RawObjectLine> lines;
+  bool valid = false;
+};
+
 struct AssemblyState {
   // --- run settings (command line) ---
   int32_t symbolCapacity = kDefaultSymbolCapacity;
@@ -161,6 +175,7 @@ struct AssemblyState {
   int32_t lowestAddress = 65535;
   int32_t highestAddress = 0;
   DumpRowCache dumpCache;
+  RawObjectCache rawCache;
 
   // --- the current line as the listing needs it (set by the driver) ---
   const char* workLine = nullptr;  // the work-file line with its 8-character tag

@@ -319,6 +319,7 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   if (!OutOpen(state.listing, listingName)) ReportCannotCreate(state, listingName);
   std::string rawName = DerivedName(state, ".h6x");
   if (!OutOpen(state.rawObject, rawName)) ReportCannotCreate(state, rawName);
+  BeginObjectRecords(state);
   StartListing(state);
   state.warningCount = 0;
   int errors = 0;
@@ -352,7 +353,7 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
 }
 
 void FinishRun(AssemblyState& state, WorkFile& work) {
-  CloseOutput(state, state.rawObject);
+  EndObjectRecords(state);
   if (state.warningCount == 0) OutPuts(state.log, "OK\n\n");
   WriteTitleLine(state);
   ConvertRawObjectFile(state, state.baseName);

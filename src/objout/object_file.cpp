@@ -95,6 +95,68 @@ std::size_t PutAddress(char* out, uint64_t address) {
 
 }  // namespace
 
+namespace {
+
+// The dump being written and the running row state of the conversion.
+struct DumpBuilder {
+  OutFile& dump;
+  DumpRowCache& cache;
+  bool keep;                // the rows still fit the cache
+  bool rowOpen = false;     // false while the next expected address is "none"
+  int64_t expected = 0;     // next expected address, not wrapped at 65536
+  int fill = 0;             // bytes in the current row
+};
+
+// Places one record (an address and 1 to 16 bytes) in the dump: it continues
+// the current row when it starts at the next expected address.
+void PlaceRecord(DumpBuilder& b, const uint32_t* numbers, int count) {
+  char out[2 * (1 + 17 + 1) + 3 * kBytesPerLine];
+  const int64_t address = numbers[0] & 0xFFFFu;
+  std::size_t n = 0;
+  if (!b.rowOpen || b.expected != address) {
+    if (b.rowOpen) out[n++] = '\n';
+    n += PutAddress(out + n, static_cast<uint64_t>(address));
+    b.rowOpen = true;
+    b.expected = address;
+    b.fill = 0;
+    if (b.keep) b.keep = StartCachedRow(b.cache, address);
+  }
+  for (int i = 1; i < count; ++i) {
+    if (b.fill == kBytesPerLine) {
+      out[n++] = '\n';
+      n += PutAddress(out + n, static_cast<uint64_t>(b.expected));
+      b.fill = 0;
+      if (b.keep) b.keep = StartCachedRow(b.cache, b.expected);
+    }
+    PutHexByte(out + n, static_cast<uint8_t>(numbers[i]));
+    out[n + 2] = ' ';
+    n += 3;
+    if (b.keep) {
+      DumpRow& row = b.cache.rows.back();
+      row.bytes[row.count++] = static_cast<uint8_t>(numbers[i]);
+    }
+    ++b.expected;
+    ++b.fill;
+  }
+  OutWrite(b.dump, out, n);
+}
+
+}  // namespace
+
+void BeginObjectRecords(AssemblyState& state) {
+  state.rawCache.lines.clear();
+  state.rawCache.valid = OutIsOpen(state.rawObject);
+}
+
+void EndObjectRecords(AssemblyState& state) {
+  if (!OutIsOpen(state.rawObject)) return;
+  std::string name = state.rawObject.name;
+  if (!OutClose(state.rawObject)) {
+    ReportCannotCreate(state, name);
+    state.rawCache.valid = false;
+  }
+}
+
 void WriteObjectRecord(AssemblyState& state) {
   int32_t count = state.lineCodeLength;
   if (count <= 0) return;
@@ -122,6 +184,20 @@ void WriteObjectRecord(AssemblyState& state) {
     }
     text[n++] = '\n';
     OutWrite(state.rawObject, text, n);
+    RawObjectCache& cache = state.rawCache;
+    if (cache.valid) {
+      if (cache.lines.size() >= kRawCacheLines) {
+        cache.valid = false;
+        cache.lines.clear();
+        cache.lines.shrink_to_fit();
+      } else {
+        RawObjectLine line;
+        line.address = static_cast<uint32_t>(start) + static_cast<uint32_t>(k);
+        line.count = static_cast<uint8_t>(end - k);
+        std::memcpy(line.bytes, bytes + k, line.count);
+        cache.lines.push_back(line);
+      }
+    }
   }
   state.codeChecksum = WrapAdd(state.codeChecksum, static_cast<int32_t>(sum));
 }
@@ -143,58 +219,41 @@ void ConvertRawObjectFile(AssemblyState& state, const std::string& baseName) {
     LineReaderClose(raw.lines);
     return;
   }
-  bool keep = true;  // the rows still fit the cache
+  state.rawCache.valid = state.rawCache.valid && haveInput;
 
-  int32_t lineCounter = 0;
-  bool rowOpen = false;     // false while the next expected address is "none"
-  int64_t expected = 0;     // next expected address, not wrapped at 65536
-  int fill = 0;             // bytes in the current row
-  const char* text = nullptr;
-  std::size_t length = 0;
-  char out[2 * (1 + 17 + 1) + 3 * kBytesPerLine];
-  while (haveInput && NextPiece(raw, text, length)) {
-    lineCounter = WrapAdd(lineCounter, 1);
-    uint32_t numbers[kRawNumberLimit];
-    int count = ParseHexNumbers(text, length, numbers, kRawNumberLimit);
-    if (count == 0) continue;
-    if (count == 1 || count > kRawNumberMost) {
-      OutPrintf(state.console, "Bad data in line %d.\n --> ", lineCounter);
-      OutWrite(state.console, text, length);
-      break;
+  DumpBuilder builder{dump, cache, true};
+  if (state.rawCache.valid) {
+    // The lines pass 4 wrote, as reading the file back would give them.
+    for (const RawObjectLine& line : state.rawCache.lines) {
+      uint32_t numbers[kRawNumberLimit];
+      numbers[0] = line.address;
+      for (int i = 0; i < line.count; ++i) numbers[i + 1] = line.bytes[i];
+      PlaceRecord(builder, numbers, line.count + 1);
     }
-    const int64_t address = numbers[0] & 0xFFFFu;
-    std::size_t n = 0;
-    if (!rowOpen || expected != address) {
-      if (rowOpen) out[n++] = '\n';
-      n += PutAddress(out + n, static_cast<uint64_t>(address));
-      rowOpen = true;
-      expected = address;
-      fill = 0;
-      if (keep) keep = StartCachedRow(cache, address);
-    }
-    for (int i = 1; i < count; ++i) {
-      if (fill == kBytesPerLine) {
-        out[n++] = '\n';
-        n += PutAddress(out + n, static_cast<uint64_t>(expected));
-        fill = 0;
-        if (keep) keep = StartCachedRow(cache, expected);
+  } else {
+    int32_t lineCounter = 0;
+    const char* text = nullptr;
+    std::size_t length = 0;
+    while (haveInput && NextPiece(raw, text, length)) {
+      lineCounter = WrapAdd(lineCounter, 1);
+      uint32_t numbers[kRawNumberLimit];
+      int count = ParseHexNumbers(text, length, numbers, kRawNumberLimit);
+      if (count == 0) continue;
+      if (count == 1 || count > kRawNumberMost) {
+        OutPrintf(state.console, "Bad data in line %d.\n --> ", lineCounter);
+        OutWrite(state.console, text, length);
+        break;
       }
-      PutHexByte(out + n, static_cast<uint8_t>(numbers[i]));
-      out[n + 2] = ' ';
-      n += 3;
-      if (keep) {
-        DumpRow& row = cache.rows.back();
-        row.bytes[row.count++] = static_cast<uint8_t>(numbers[i]);
-      }
-      ++expected;
-      ++fill;
+      PlaceRecord(builder, numbers, count);
     }
-    OutWrite(dump, out, n);
   }
   bool written = OutClose(dump);
   if (!written) ReportCannotCreate(state, dumpName);
+  state.rawCache.lines.clear();
+  state.rawCache.lines.shrink_to_fit();
+  state.rawCache.valid = false;
   if (haveInput) CloseDump(state, raw);
-  cache.valid = keep && written;
+  cache.valid = builder.keep && written;
   if (!cache.valid) {
     cache.rows.clear();
     cache.rows.shrink_to_fit();

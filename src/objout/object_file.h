@@ -23,6 +23,11 @@ struct ObjectTextReader {
 // The longest piece of a line that one read takes.
 inline constexpr std::size_t kObjectReadLimit = 79;
 
+// Starts the raw object records of pass 4, once state.rawObject is open (or
+// could not be created).
+void BeginObjectRecords(AssemblyState& state);
+// Closes the raw object file after pass 4, reporting a failed write.
+void EndObjectRecords(AssemblyState& state);
 // Appends the current line's record to state.rawObject and keeps codeChecksum,
 // lowestAddress and highestAddress. Does nothing for a line without bytes.
 void WriteObjectRecord(AssemblyState& state);

@@ -7,9 +7,8 @@
 
 namespace {
 
-// Writes the 8-character tag: " %.6d " for the main file, "i%1d%.5d " for level L.
-void WriteTag(OutFile& work, int level, int32_t line) {
-  char tag[8];
+// Writes the 8-character tag at `tag`: " %.6d " for the main file, "i%1d%.5d " for level L.
+void WriteTag(char* tag, int level, int32_t line) {
   int32_t n = line;
   if (level == 0) {
     tag[0] = ' ';
@@ -26,7 +25,6 @@ void WriteTag(OutFile& work, int level, int32_t line) {
     }
   }
   tag[7] = ' ';
-  OutWrite(work, tag, sizeof tag);
 }
 
 // True when ".INCLUDE" could occur in the folded line: some '.' is followed
@@ -67,14 +65,26 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
       LineReaderClose(reader);
       return {EXPAND_TOO_MANY_LINES, level, name};
     }
-    if (ctx.lineOpen) OutPutc(work, '\n');
-    WriteTag(work, level, state.levelLineNumbers[level]);
-    ++state.levelLineNumbers[level];
     // The line is text: it ends at its line end, or at a NUL byte if one comes first.
     const char* line = reader.lineData;
     const void* nul = std::memchr(line, '\0', reader.lineSize);
     std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : reader.lineSize;
-    OutWrite(work, line, length);
+    // The missing line end of the line before, the tag and the line, in one write.
+    char head[9];
+    std::size_t headLength = 0;
+    if (ctx.lineOpen) head[headLength++] = '\n';
+    WriteTag(head + headLength, level, state.levelLineNumbers[level]);
+    headLength += 8;
+    ++state.levelLineNumbers[level];
+    char joined[256];
+    if (headLength + length <= sizeof joined) {
+      std::memcpy(joined, head, headLength);
+      std::memcpy(joined + headLength, line, length);
+      OutWrite(work, joined, headLength + length);
+    } else {
+      OutWrite(work, head, headLength);
+      OutWrite(work, line, length);
+    }
     ctx.lineOpen = length == 0 || line[length - 1] != '\n';
 
     if (!MayInclude(line, length)) continue;
