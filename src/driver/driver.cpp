@@ -158,13 +158,9 @@ void ResetLevelLines(AssemblyState& state) {
   for (int32_t& n : state.levelLineNumbers) n = 0;
 }
 
-// True when the folded text holds ".END" with no ';' before it.
-bool EndsPassOne(const char* text) {
-  const char* end = std::strstr(text, ".END");
-  if (end == nullptr) return false;
-  const char* semicolon = std::strchr(text, ';');
-  return semicolon == nullptr || semicolon > end;
-}
+// True when the folded text holds ".END" with no ';' before it. The comment
+// is already cut off, so a ';' can only stand in the first column.
+bool EndsPassOne(const char* text) { return text[0] != ';' && std::strstr(text, ".END") != nullptr; }
 
 bool SourceDateEpoch(std::time_t* when) {
   const char* text = std::getenv("SOURCE_DATE_EPOCH");
