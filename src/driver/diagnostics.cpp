@@ -15,6 +15,15 @@ void Both(AssemblyState& state, const char* text) {
   OutPuts(state.log, text);
 }
 
+// " ERROR! %s in line %d\n" (or WARNING) with the running line: pass 1 names no file.
+void Pass1Report(AssemblyState& state, const char* kind, ErrorCode code) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s! %s in line %d\n", kind, MessageText(code),
+                static_cast<int>(state.runningLineNumber));
+  OutPutc(state.console, ' ');
+  Both(state, text);
+}
+
 void LineHeading(AssemblyState& state, OutFile& out, const char* kind, ErrorCode code) {
   const std::string& file = state.levelFileNames[state.includeLevel];
   OutPrintf(out, "%s! %s in line %d of file ", kind, MessageText(code), static_cast<int>(state.sourceLineNumber));
@@ -57,21 +66,9 @@ void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine) {
   Both(state, text);
 }
 
-void ReportPass1Error(AssemblyState& state, ErrorCode code) {
-  char text[160];
-  std::snprintf(text, sizeof text, "ERROR! %s in line %d\n", MessageText(code),
-                static_cast<int>(state.runningLineNumber));
-  OutPutc(state.console, ' ');
-  Both(state, text);
-}
+void ReportPass1Error(AssemblyState& state, ErrorCode code) { Pass1Report(state, "ERROR", code); }
 
-void ReportPass1Warning(AssemblyState& state, ErrorCode code) {
-  char text[160];
-  std::snprintf(text, sizeof text, "WARNING! %s in line %d\n", MessageText(code),
-                static_cast<int>(state.runningLineNumber));
-  OutPutc(state.console, ' ');
-  Both(state, text);
-}
+void ReportPass1Warning(AssemblyState& state, ErrorCode code) { Pass1Report(state, "WARNING", code); }
 
 void ReportLineError(AssemblyState& state, ErrorCode code, const char* lineText, std::size_t length) {
   LineHeading(state, state.console, "ERROR", code);

@@ -89,6 +89,18 @@ int32_t Combine(BinaryOp op, int32_t a, int32_t b) {
 
 EvalCode Binary(AssemblyState& state, int minLevel, int32_t* result);
 
+// The value of the current number or name token; on success the next token
+// becomes current, on failure the token stays and nothing is stored.
+EvalCode TakeOperand(AssemblyState& state, int32_t* result) {
+  int32_t value = 0;
+  LiteralResult lit = LiteralValue(state, state.tokenText, &value);
+  if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
+  if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
+  *result = value;
+  NextToken(state);
+  return EVAL_OK;
+}
+
 // Parentheses and operands.
 EvalCode Primary(AssemblyState& state, int32_t* result) {
   if (TokenFirst(state) == '(') {
@@ -103,13 +115,7 @@ EvalCode Primary(AssemblyState& state, int32_t* result) {
     return EVAL_OK;
   }
   if (state.tokenKind != TOKEN_NUMBER && state.tokenKind != TOKEN_NAME) return EVAL_SYNTAX;
-  int32_t value = 0;
-  LiteralResult lit = LiteralValue(state, state.tokenText, &value);
-  if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
-  if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
-  *result = value;
-  NextToken(state);
-  return EVAL_OK;
+  return TakeOperand(state, result);
 }
 
 // One unary operator at most before each operand.
@@ -168,15 +174,7 @@ EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
     // Most operands are one number or name ending the expression: the levels
     // would take it as their operand and stop at the end token that follows.
     char next = *SkipBlanks(state.cursor);
-    if (next == '\0' || next == ',' || next == ';') {
-      int32_t operand = 0;
-      LiteralResult lit = LiteralValue(state, state.tokenText, &operand);
-      if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
-      if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
-      *value = operand;
-      NextToken(state);
-      return EVAL_OK;
-    }
+    if (next == '\0' || next == ',' || next == ';') return TakeOperand(state, value);
   }
   EvalCode code = Binary(state, 1, value);
   if (state.tokenKind == TOKEN_BAD) return EVAL_SYNTAX;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "test_files.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kRomBase = 0xE000;
 constexpr std::size_t kRomSize = 0x2000;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
   std::string text = ReadFile(path);

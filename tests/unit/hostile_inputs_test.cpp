@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -41,12 +42,6 @@ struct HostileCase {
 // Failure messages name the row.
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct RunResult {
   int status = -1;

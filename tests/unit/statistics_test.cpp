@@ -10,6 +10,7 @@
 #include "common/state.h"
 #include "reports/listing.h"
 #include "reports/statistics.h"
+#include "test_files.h"
 
 namespace {
 
@@ -106,12 +107,6 @@ TEST(RunStatistics, TitleLine) {
   EXPECT_EQ(state.log.buffer, "TITLE:  MY 100%s PROGRAM\n\n");
 }
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 SymbolEntry Symbol(const char* name, uint16_t value, int32_t sourceLine, int32_t listingLine, uint32_t refSlot) {
   SymbolEntry e;
