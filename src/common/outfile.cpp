@@ -1,10 +1,14 @@
 #include "common/outfile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void Drain(OutFile& out) {
   if (out.stream == nullptr || out.used == 0) return;
   if (std::fwrite(out.block.get(), 1, out.used, out.stream) != out.used) out.failed = true;
+  out.written += out.used;
   out.used = 0;
 }
 
@@ -18,7 +22,15 @@ void StartBlock(OutFile& out) {
 bool OutOpen(OutFile& out, const std::string& name, bool binary) {
   out = OutFile{};
   out.name = name;
-  out.stream = std::fopen(name.c_str(), binary ? "wb" : "w");
+  // An existing regular file is overwritten in place and cut to its new
+  // length when closed: the same result as truncating it first, without
+  // handing its blocks back to the file system only to take them again.
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    out.stream = std::fopen(name.c_str(), binary ? "r+b" : "r+");
+    out.overwrite = out.stream != nullptr;
+  }
+  if (out.stream == nullptr) out.stream = std::fopen(name.c_str(), binary ? "wb" : "w");
   if (out.stream == nullptr) return false;
   out.ownsStream = true;
   StartBlock(out);
@@ -48,8 +60,9 @@ void OutWriteSlow(OutFile& out, const char* data, std::size_t length) {
   if (length <= kOutBlockSize) {
     std::memcpy(out.block.get(), data, length);
     out.used = length;
-  } else if (std::fwrite(data, 1, length, out.stream) != length) {
-    out.failed = true;
+  } else {
+    if (std::fwrite(data, 1, length, out.stream) != length) out.failed = true;
+    out.written += length;
   }
 }
 
@@ -86,6 +99,11 @@ bool OutClose(OutFile& out) {
   if (out.stream == nullptr) return !out.failed;
   Drain(out);
   bool ok = !out.failed;
+  if (out.overwrite) {
+    // Cut what is left of the old contents beyond the new ones.
+    if (std::fflush(out.stream) != 0 || ftruncate(fileno(out.stream), static_cast<off_t>(out.written)) != 0)
+      ok = false;
+  }
   if (out.ownsStream) {
     if (std::fclose(out.stream) != 0) ok = false;
   } else if (std::fflush(out.stream) != 0) {

@@ -21,6 +21,8 @@ struct OutFile {
   std::string name;         // the file name, for diagnostics
   std::unique_ptr<char[]> block;
   std::size_t used = 0;     // bytes waiting in `block`
+  std::size_t written = 0;  // bytes handed to the stream
+  bool overwrite = false;   // an existing file written over in place
 };
 
 // Creates (or truncates) the named file. Returns false when it cannot be created.
