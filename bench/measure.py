@@ -117,8 +117,8 @@ def main():
     def mark(ok):
         return 'met' if ok else 'NOT MET'
 
-    out.append('Orvik/64tass at %d lines:           %.3f   (goal <= 1.0, aim 0.5: %s)'
-               % (largest, ratio_big, mark(ratio_big <= 1.0)))
+    out.append('Orvik/64tass at %d lines:           %.3f   (goal <= 1.0: %s; aim 0.5: %s)'
+               % (largest, ratio_big, mark(ratio_big <= 1.0), 'reached' if ratio_big <= 0.5 else 'not reached'))
     out.append('cost per line, %d/%d lines:     Orvik %.3f, 64tass %.3f   (goal <= 1.2: %s)'
                % (largest, smallest, growth_o, growth_t, mark(growth_o <= 1.2)))
     out.append('-s=1000000 / -s=2000 at %d lines:  %.2f ms / %.2f ms = %.3f   (goal <= 1.1: %s)'
