@@ -9,37 +9,11 @@
 #include <vector>
 
 #include "cpu6502/tables.h"
+#include "reference_opcodes.h"
 
 namespace {
 
-// One documented opcode as the reference timing table lists it.
-struct ReferenceOpcode {
-  int opcode;
-  std::string mnemonic;
-  std::string mode;  // "impl", "rel", "#n", "n,X", "(nn)", ...
-  int bytes;
-  int cycles;
-};
 
-std::vector<ReferenceOpcode> LoadReferenceOpcodes() {
-  std::vector<ReferenceOpcode> rows;
-  std::ifstream in(ORVIK_SOURCE_DIR "/tests/data/encoder/cpu6502-cycles.tsv");
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    ReferenceOpcode r;
-    std::string opcode;
-    std::getline(fields, opcode, '\t');
-    std::getline(fields, r.mnemonic, '\t');
-    std::getline(fields, r.mode, '\t');
-    fields >> r.bytes >> r.cycles;
-    r.opcode = std::stoi(opcode, nullptr, 16);
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 AddressingModeMask ModeBitOf(const std::string& mode) {
   static const struct {

@@ -20,54 +20,15 @@
 #include "cpu6502/encoder.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
+#include "reference_opcodes.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ReferenceOpcode {
-  int opcode;
-  std::string mnemonic;
-  std::string mode;  // "impl", "rel", "#n", "n", "n,X", "(nn)", "(n,X)", "(n),Y", "nn", "nn,X", ...
-};
 
-std::vector<ReferenceOpcode> LoadReferenceOpcodes() {
-  std::vector<ReferenceOpcode> rows;
-  std::ifstream in(ORVIK_SOURCE_DIR "/tests/data/encoder/cpu6502-cycles.tsv");
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    ReferenceOpcode r;
-    std::string opcode;
-    std::getline(fields, opcode, '\t');
-    std::getline(fields, r.mnemonic, '\t');
-    std::getline(fields, r.mode, '\t');
-    r.opcode = std::stoi(opcode, nullptr, 16);
-    rows.push_back(r);
-  }
-  return rows;
-}
 
-// The 64tass executable on PATH, or an empty path.
-fs::path FindOnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return {};
-  std::istringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    fs::path candidate = fs::path(dir) / tool;
-    std::error_code ec;
-    fs::file_status st = fs::status(candidate, ec);
-    const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    if (!ec && fs::is_regular_file(st) && (st.permissions() & exec) != fs::perms::none) {
-      return candidate;
-    }
-  }
-  return {};
-}
 
 std::string Hex(uint32_t value) {
   std::ostringstream out;

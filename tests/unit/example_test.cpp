@@ -266,18 +266,6 @@ TEST_F(Example, DumpAgreesWithTheRomImage) {
 // addresses rise through the source, the label that an @F or @B finds by
 // address is the one that the line order gives.
 
-fs::path FindOnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return {};
-  std::istringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    fs::path candidate = fs::path(dir) / tool;
-    if (access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) return candidate;
-  }
-  return {};
-}
 
 std::string Trim(const std::string& s) {
   std::size_t b = s.find_first_not_of(" \t\r\n");
