@@ -158,6 +158,20 @@ void ResetLevelLines(AssemblyState& state) {
   for (int32_t& n : state.levelLineNumbers) n = 0;
 }
 
+// What every pass does first: its number, its announcements on the console
+// and in the log, and the line counters that each pass starts afresh.
+void StartPass(AssemblyState& state, int number) {
+  state.passNumber = number;
+  char text[16];
+  std::snprintf(text, sizeof text, "pass %d\n", number);
+  OutPuts(state.console, text);
+  std::snprintf(text, sizeof text, "Pass %d: ", number);
+  OutPuts(state.log, text);
+  state.runningLineNumber = 1;
+  state.anonymousLabelCount = 0;
+  ResetLevelLines(state);
+}
+
 // True when the folded text holds ".END" with no ';' before it. The comment
 // is already cut off, so a ';' can only stand in the first column.
 bool EndsPassOne(const char* text) { return text[0] != ';' && std::strstr(text, ".END") != nullptr; }
@@ -175,12 +189,7 @@ bool SourceDateEpoch(std::time_t* when) {
 
 // Pass 1: every label into the symbol table, every '@' line recorded.
 bool RunPass1(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  state.passNumber = 1;
-  state.runningLineNumber = 1;
-  state.anonymousLabelCount = 0;
-  ResetLevelLines(state);
-  OutPuts(state.console, "pass 1\n");
-  OutPuts(state.log, "Pass 1: ");
+  StartPass(state, 1);
   RewindWorkFile(copy);
   while (NextWorkLine(state, work, copy)) {
     const char* text = copy.folded;
@@ -215,16 +224,11 @@ bool RunPass1(AssemblyState& state, WorkFile& work, LineCopy& copy) {
 }
 
 bool RunPass2(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  state.passNumber = 2;
-  OutPuts(state.console, "pass 2\n");
-  OutPuts(state.log, "Pass 2: ");
+  StartPass(state, 2);
   int errors = 0;
   state.lineStartAddress = 0;
   state.locationCounter = 0;
-  state.runningLineNumber = 1;
   state.sortSymbolsByName = true;
-  state.anonymousLabelCount = 0;
-  ResetLevelLines(state);
   state.titleDirectiveText.clear();
   state.lineFlags = 0;
   int32_t warningsBefore = state.warningCount;
@@ -264,16 +268,11 @@ bool RunPass2(AssemblyState& state, WorkFile& work, LineCopy& copy) {
 }
 
 bool RunPass3(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  state.passNumber = 3;
-  OutPuts(state.console, "pass 3\n");
-  OutPuts(state.log, "Pass 3: ");
+  StartPass(state, 3);
   state.lineFlags = 0;
   state.lineStartAddress = 0;
   state.locationCounter = 0;
   state.showSourceLines = true;
-  state.runningLineNumber = 1;
-  state.anonymousLabelCount = 0;
-  ResetLevelLines(state);
   int32_t warningsBefore = state.warningCount;
   RewindWorkFile(copy);
   while (NextWorkLine(state, work, copy)) {
@@ -293,10 +292,7 @@ bool RunPass3(AssemblyState& state, WorkFile& work, LineCopy& copy) {
 }
 
 void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  state.passNumber = 4;
-  OutPuts(state.console, "pass 4\n");
-  OutPuts(state.log, "Pass 4: ");
-  state.runningLineNumber = 1;
+  StartPass(state, 4);
   state.pageNumber = 1;
   state.listingLineNumber = 1;
   state.codeChecksum = 0;
@@ -305,8 +301,6 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   state.lowestAddress = 65535;
   state.highestAddress = 0;
   state.lineFlags = 0;
-  state.anonymousLabelCount = 0;
-  ResetLevelLines(state);
   ClearOpcodeUsage(state);
   state.sortOpcodesByCount = true;
   state.optionFlags = OPT_LIST;
