@@ -1,50 +1,128 @@
 #include "common/outfile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
+
+#include "common/interrupt.h"
+#include "common/platform.h"
+#include "common/random.h"
 
 namespace {
 
+void Reset(OutFile& out) {
+  out.stream = nullptr;
+  out.ownsStream = false;
+  out.memoryOnly = false;
+  out.failed = false;
+  out.buffer.clear();
+  out.name.clear();
+  out.tempName.clear();
+  out.guard = -1;
+  out.block.reset();
+  out.used = 0;
+  out.written = 0;
+  out.limit = UINT64_MAX;
+}
+
+// Writes `length` bytes to the stream unless that passes the size limit.
+void WriteToStream(OutFile& out, const char* data, std::size_t length) {
+  if (out.failed) return;  // the file is lost already: nothing more is written
+  if (length > out.limit - out.written) {
+    out.failed = true;
+    return;
+  }
+  if (std::fwrite(data, 1, length, out.stream) != length) out.failed = true;
+  out.written += length;
+}
+
 void Drain(OutFile& out) {
   if (out.stream == nullptr || out.used == 0) return;
-  if (std::fwrite(out.block.get(), 1, out.used, out.stream) != out.used) out.failed = true;
-  out.written += out.used;
+  WriteToStream(out, out.block.get(), out.used);
   out.used = 0;
 }
 
-void StartBlock(OutFile& out) {
+void StartFile(OutFile& out, std::FILE* stream, const std::string& name) {
+  out.stream = stream;
+  out.ownsStream = true;
+  out.name = name;
+  out.limit = kMaxOutputSize;
   out.block.reset(new char[kOutBlockSize]);
-  out.used = 0;
+}
+
+// A name for the temporary file of `name`, in the same directory.
+std::string TemporaryName(const std::string& name) {
+  static const char kHex[] = "0123456789abcdef";
+  uint64_t r = RandomValue();
+  std::string temp = name + ".tmp";
+  for (int i = 0; i < 8; ++i) temp.push_back(kHex[(r >> (4 * i)) & 15]);
+  return temp;
 }
 
 }  // namespace
 
-bool OutOpen(OutFile& out, const std::string& name, bool binary) {
-  out = OutFile{};
-  out.name = name;
-  // An existing regular file is overwritten in place and cut to its new
-  // length when closed: the same result as truncating it first, without
-  // handing its blocks back to the file system only to take them again.
-  struct stat info;
-  if (stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    out.stream = std::fopen(name.c_str(), binary ? "r+b" : "r+");
-    out.overwrite = out.stream != nullptr;
+OutFile::OutFile(OutFile&& other) noexcept { *this = std::move(other); }
+
+OutFile& OutFile::operator=(OutFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (stream != nullptr && ownsStream) OutDiscard(*this);
+  stream = other.stream;
+  ownsStream = other.ownsStream;
+  memoryOnly = other.memoryOnly;
+  failed = other.failed;
+  buffer = std::move(other.buffer);
+  name = std::move(other.name);
+  tempName = std::move(other.tempName);
+  guard = other.guard;
+  block = std::move(other.block);
+  used = other.used;
+  written = other.written;
+  limit = other.limit;
+  other.stream = nullptr;
+  other.ownsStream = false;
+  other.tempName.clear();
+  other.guard = -1;
+  other.used = 0;
+  return *this;
+}
+
+OutFile::~OutFile() {
+  if (stream != nullptr && ownsStream) OutDiscard(*this);
+}
+
+bool OutCreateTemporary(OutFile& out, const std::string& name) {
+  Reset(out);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string temp = TemporaryName(name);
+    std::FILE* stream = CreateNewFile(temp);
+    if (stream == nullptr) {
+      // Another name is tried only when this one was taken.
+      if (QueryPath(temp).kind == PATH_MISSING) return false;
+      continue;
+    }
+    out.guard = GuardFile(temp);
+    out.tempName = temp;
+    StartFile(out, stream, name);
+    return true;
   }
-  if (out.stream == nullptr) out.stream = std::fopen(name.c_str(), binary ? "wb" : "w");
-  if (out.stream == nullptr) return false;
-  out.ownsStream = true;
-  StartBlock(out);
+  return false;
+}
+
+bool OutCreateNew(OutFile& out, const std::string& name) {
+  Reset(out);
+  std::FILE* stream = CreateNewFile(name);
+  if (stream == nullptr) return false;
+  out.guard = GuardFile(name);
+  StartFile(out, stream, name);
   return true;
 }
 
 void OutAttach(OutFile& out, std::FILE* stream) {
-  out = OutFile{};
+  Reset(out);
   out.stream = stream;
-  StartBlock(out);
+  out.block.reset(new char[kOutBlockSize]);
 }
 
 void OutMemory(OutFile& out) {
-  out = OutFile{};
+  Reset(out);
   out.memoryOnly = true;
 }
 
@@ -61,8 +139,7 @@ void OutWriteSlow(OutFile& out, const char* data, std::size_t length) {
     std::memcpy(out.block.get(), data, length);
     out.used = length;
   } else {
-    if (std::fwrite(data, 1, length, out.stream) != length) out.failed = true;
-    out.written += length;
+    WriteToStream(out, data, length);
   }
 }
 
@@ -99,11 +176,6 @@ bool OutClose(OutFile& out) {
   if (out.stream == nullptr) return !out.failed;
   Drain(out);
   bool ok = !out.failed;
-  if (out.overwrite) {
-    // Cut what is left of the old contents beyond the new ones.
-    if (std::fflush(out.stream) != 0 || ftruncate(fileno(out.stream), static_cast<off_t>(out.written)) != 0)
-      ok = false;
-  }
   if (out.ownsStream) {
     if (std::fclose(out.stream) != 0) ok = false;
   } else if (std::fflush(out.stream) != 0) {
@@ -114,4 +186,19 @@ bool OutClose(OutFile& out) {
   out.used = 0;
   out.failed = !ok;
   return ok;
+}
+
+void OutDiscard(OutFile& out) {
+  if (out.stream != nullptr) {
+    if (out.ownsStream) std::fclose(out.stream);
+    out.stream = nullptr;
+  }
+  out.block.reset();
+  out.used = 0;
+  if (!out.tempName.empty()) {
+    RemoveFile(out.tempName.c_str());
+    UnguardFile(out.guard);
+    out.tempName.clear();
+    out.guard = -1;
+  }
 }

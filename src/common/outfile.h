@@ -3,33 +3,52 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 inline constexpr std::size_t kOutBlockSize = 1 << 16;
+// No file of a run may pass this size: a write beyond it fails as on a full disk.
+inline constexpr uint64_t kMaxOutputSize = uint64_t{1} << 30;
 
-// A text or binary output. Bytes for a stream are gathered in `block` and
-// written in large blocks; in memory mode they are kept in `buffer`.
+// A text or binary output, always written in binary mode (LF line ends on
+// every system). Bytes for a stream are gathered in `block` and written in
+// large blocks; in memory mode they are kept in `buffer`. An output created
+// by OutCreateTemporary is written under `tempName` until the run commits it.
 struct OutFile {
   std::FILE* stream = nullptr;
-  bool ownsStream = false;  // true when OutOpen created the stream
-  bool memoryOnly = false;  // keep everything in `buffer` (tests)
-  bool failed = false;      // a write to the stream failed
+  bool ownsStream = false;  // true when the stream was created here
+  bool memoryOnly = false;  // keep everything in `buffer`
+  bool failed = false;      // a write, flush or close failed, or the size limit was passed
   std::string buffer;       // memory mode: everything written
-  std::string name;         // the file name, for diagnostics
+  std::string name;         // the file's own name, for diagnostics and the commit
+  std::string tempName;     // where it is written until committed; empty otherwise
+  int guard = -1;           // its slot in the interruption guard
   std::unique_ptr<char[]> block;
   std::size_t used = 0;     // bytes waiting in `block`
-  std::size_t written = 0;  // bytes handed to the stream
-  bool overwrite = false;   // an existing file written over in place
+  uint64_t written = 0;     // bytes handed to the stream
+  uint64_t limit = UINT64_MAX;
+
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  // A move hands the file over: the moved-from OutFile owns nothing afterwards.
+  OutFile(OutFile&& other) noexcept;
+  OutFile& operator=(OutFile&& other) noexcept;
+  // A file still open here was not written completely: its temporary file is removed.
+  ~OutFile();
 };
 
-// Creates (or truncates) the named file. Returns false when it cannot be created.
-bool OutOpen(OutFile& out, const std::string& name, bool binary = false);
+// Creates a new file beside `name`, under a temporary name of its own, and
+// guards it against interruption. False when it cannot be created.
+bool OutCreateTemporary(OutFile& out, const std::string& name);
+// Creates `name` itself as a new file (nothing of that name may exist) and guards it.
+bool OutCreateNew(OutFile& out, const std::string& name);
 // Wraps an existing stream (the console); the stream is flushed, never closed.
 void OutAttach(OutFile& out, std::FILE* stream);
-// Keeps every byte in memory; used by tests.
+// Keeps every byte in memory.
 void OutMemory(OutFile& out);
 bool OutIsOpen(const OutFile& out);
 
@@ -49,5 +68,9 @@ inline void OutPutc(OutFile& out, char c) { OutWrite(out, &c, 1); }
 void OutPrintf(OutFile& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Hands buffered bytes to the stream (and fflush for attached streams).
 void OutFlush(OutFile& out);
-// Flushes and closes. Returns false when any write failed. Memory files keep their buffer.
+// Flushes and closes the stream. Returns false when any write failed. A
+// temporary file stays on disk, still guarded, for the caller to commit or
+// discard; memory files keep their buffer.
 bool OutClose(OutFile& out);
+// Closes the stream if open and removes the temporary file, if any.
+void OutDiscard(OutFile& out);

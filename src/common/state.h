@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/outfile.h"
+#include "common/platform.h"
 
 // Status bits of the current line (pass 4) or of the pass so far (passes 2 and 3).
 enum : uint32_t {
@@ -81,26 +82,34 @@ struct DumpRow {
   uint8_t bytes[16] = {};
 };
 
-// The rows of the object dump as the conversion wrote them, kept so that the
-// writers need not parse the dump again; used only when the dump was written whole.
-inline constexpr std::size_t kDumpCacheRows = 1 << 20;
-struct DumpRowCache {
+// The object code of pass 4 as the object dump arranges it, built record by
+// record while pass 4 writes the raw object file: the dump, the transfer
+// formats and the ROM image are all written from these rows, so a file that
+// fails to be written spoils no other.
+struct ObjectData {
   std::vector<DumpRow> rows;
-  bool valid = false;
+  bool rowOpen = false;   // false while no row is open (the next record starts one)
+  int64_t expected = 0;   // the address the next byte of the open row would have
+  uint64_t byteCount = 0; // bytes kept in the rows
+};
+// The most object code a run keeps: beyond it every text made from it would
+// pass the size limit of an output many times over.
+inline constexpr uint64_t kMaxObjectBytes = uint64_t{512} << 20;
+
+// A file written completely, waiting under its temporary name for the end of the run.
+struct FinishedOutput {
+  std::string tempName;
+  std::string name;
+  int guard = -1;
 };
 
-// The text lines of the raw object file as pass 4 writes them (an address
-// and up to 16 bytes each), kept so that the conversion need not parse the
-// file again; used only when the file was written whole.
-inline constexpr std::size_t kRawCacheLines = 1 << 20;
-struct RawObjectLine {
-  uint32_t address = 0;
-  uint8_t count = 0;
-  uint8_t bytes[16] = {};
-};
-struct RawObjectCache {
-  std::vector<RawObjectLine> lines;
-  bool valid = false;
+// What the run has on disk and what it must never write to.
+struct RunFiles {
+  std::vector<FileIdentity> sources;       // the source and every included file read
+  std::vector<FinishedOutput> finished;    // committed, in this order, when the run ends
+  std::string workName;                    // the work file, while it exists
+  bool workCreated = false;
+  int workGuard = -1;
 };
 
 struct AssemblyState {
@@ -174,8 +183,7 @@ struct AssemblyState {
   int32_t codeChecksum = 0;
   int32_t lowestAddress = 65535;
   int32_t highestAddress = 0;
-  DumpRowCache dumpCache;
-  RawObjectCache rawCache;
+  ObjectData object;
 
   // --- the current line as the listing needs it (set by the driver) ---
   const char* workLine = nullptr;  // the work-file line with its 8-character tag
@@ -189,7 +197,9 @@ struct AssemblyState {
   OutFile rawObject;
   OutFile crossReference;
   OutFile* report = nullptr;       // where the page machinery writes
-  bool outputFailed = false;       // a requested output could not be written
+  bool outputFailed = false;       // a file of the run could not be written, committed or deleted
+  bool outOfMemory = false;        // the run met its memory bound and ends at once
+  RunFiles files;
 };
 
 // Wrap-around 32-bit arithmetic on signed values, without undefined behaviour.

@@ -1,6 +1,9 @@
 #include "driver/diagnostics.h"
 
+#include <climits>
 #include <cstdio>
+
+#include "common/platform.h"
 
 namespace {
 
@@ -35,11 +38,12 @@ void LineHeading(AssemblyState& state, OutFile& out, const char* kind, ErrorCode
 
 void BuildTitleText(AssemblyState& state, std::time_t when, bool utc) {
   std::tm parts{};
-  bool converted = utc ? gmtime_r(&when, &parts) != nullptr : localtime_r(&when, &parts) != nullptr;
-  if (!converted) {
-    // An instant beyond what the calendar conversion takes: the time of the run instead.
+  // An instant beyond what the calendar conversion takes, or whose year
+  // passes the range of an int, gives the time of the run instead.
+  if (!CalendarTime(when, utc, &parts) || parts.tm_year > INT_MAX - 1900) {
     std::time_t now = std::time(nullptr);
-    localtime_r(&now, &parts);
+    parts = std::tm{};
+    CalendarTime(now, false, &parts);
   }
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%s %s %02d %02d:%02d:%02d %d", kWeekdays[(parts.tm_wday % 7 + 7) % 7],

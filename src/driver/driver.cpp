@@ -1,17 +1,20 @@
 #include "driver/driver.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "common/file_errors.h"
+#include "common/interrupt.h"
+#include "common/platform.h"
+#include "common/run_files.h"
 #include "cpu6502/line_processor.h"
 #include "driver/command_line.h"
 #include "driver/diagnostics.h"
@@ -46,8 +49,6 @@ struct WorkLineInfo {
 constexpr uint32_t kLongLine = UINT32_MAX;
 
 struct WorkFile {
-  std::string name;
-  bool created = false;
   std::string data;
   std::string folded;
   std::vector<WorkLineInfo> lines;
@@ -97,23 +98,17 @@ void FoldWorkFile(WorkFile& work) {
 // Room for the expansion of a source of this size: its text and a tag per
 // line (up to a cap; included files and longer sources grow the buffer).
 std::size_t ExpectedWorkSize(const std::string& sourcePath) {
-  constexpr std::size_t kCap = std::size_t{64} << 20;
-  struct stat info;
-  if (stat(sourcePath.c_str(), &info) != 0 || info.st_size <= 0) return 0;
-  std::size_t size = static_cast<std::size_t>(info.st_size);
-  std::size_t want = size + size / 2 + 4096;
-  return want < kCap ? want : kCap;
-}
-
-void DeleteWorkFile(WorkFile& work) {
-  if (work.created) std::remove(work.name.c_str());
-  work.created = false;
+  constexpr uint64_t kCap = uint64_t{64} << 20;
+  PathInfo info = QueryPath(sourcePath);
+  if (info.kind != PATH_REGULAR || info.size == 0) return 0;
+  uint64_t want = info.size + info.size / 2 + 4096;
+  return static_cast<std::size_t>(want < kCap ? want : kCap);
 }
 
 // Ends a run that fails after the log exists.
-int FailRun(AssemblyState& state, WorkFile& work) {
+int FailRun(AssemblyState& state) {
   CloseOutput(state, state.log);
-  DeleteWorkFile(work);
+  DeleteWorkFile(state);
   return 1;
 }
 
@@ -165,6 +160,8 @@ void StartPass(AssemblyState& state, int number) {
   char text[16];
   std::snprintf(text, sizeof text, "pass %d\n", number);
   OutPuts(state.console, text);
+  // A long run shows where it is.
+  OutFlush(state.console);
   std::snprintf(text, sizeof text, "Pass %d: ", number);
   OutPuts(state.log, text);
   state.runningLineNumber = 1;
@@ -176,13 +173,14 @@ void StartPass(AssemblyState& state, int number) {
 // is already cut off, so a ';' can only stand in the first column.
 bool EndsPassOne(const char* text) { return text[0] != ';' && std::strstr(text, ".END") != nullptr; }
 
+// SOURCE_DATE_EPOCH as a number of seconds, with blanks allowed on either side.
 bool SourceDateEpoch(std::time_t* when) {
   const char* text = std::getenv("SOURCE_DATE_EPOCH");
   if (text == nullptr || *text == '\0') return false;
   char* end = nullptr;
   errno = 0;
   long long seconds = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0') return false;
+  if (errno != 0 || end == text || *SkipBlanks(end) != '\0') return false;
   *when = static_cast<std::time_t>(seconds);
   return true;
 }
@@ -291,7 +289,8 @@ bool RunPass3(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   return true;
 }
 
-void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
+// Returns the number of errors pass 4 reported.
+int RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   StartPass(state, 4);
   state.pageNumber = 1;
   state.listingLineNumber = 1;
@@ -305,10 +304,8 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
   state.sortOpcodesByCount = true;
   state.optionFlags = OPT_LIST;
 
-  std::string listingName = DerivedName(state, ".lst");
-  if (!OutOpen(state.listing, listingName)) ReportCannotCreate(state, listingName);
-  std::string rawName = DerivedName(state, ".h6x");
-  if (!OutOpen(state.rawObject, rawName)) ReportCannotCreate(state, rawName);
+  OpenOutput(state, state.listing, DerivedName(state, ".lst"));
+  OpenOutput(state, state.rawObject, DerivedName(state, ".h6x"));
   BeginObjectRecords(state);
   StartListing(state);
   state.warningCount = 0;
@@ -330,6 +327,7 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
       state.lineFlags &= ~LF_BRANCH_RANGE;
     }
     WriteObjectRecord(state);
+    if (state.outOfMemory) break;
     WriteListingLine(state);
     state.lineStartAddress = state.locationCounter;
     if (state.lineFlags & LF_END_SEEN) break;
@@ -340,18 +338,21 @@ void RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
     ++state.runningLineNumber;
   }
   state.sourceLineCount = processed;
+  return errors;
 }
 
-void FinishRun(AssemblyState& state, WorkFile& work) {
+// The end of a completed run. "OK" closes pass 4 in the log only when it
+// reported neither a warning nor an error.
+void FinishRun(AssemblyState& state, int pass4Errors) {
   EndObjectRecords(state);
-  if (state.warningCount == 0) OutPuts(state.log, "OK\n\n");
+  if (state.warningCount == 0 && pass4Errors == 0) OutPuts(state.log, "OK\n\n");
   WriteTitleLine(state);
   ConvertRawObjectFile(state, state.baseName);
   if (state.optionFlags & OPT_INTHEX) WriteIntelHexFile(state, state.baseName);
   if (state.optionFlags & OPT_MOTSREC) WriteMotorolaFile(state, state.baseName);
   if (state.optionFlags & OPT_MOSHEX) WriteMosTechnologyFile(state, state.baseName);
   if (state.optionFlags & OPT_ROM) RunRomStep(state, state.baseName);
-  DeleteWorkFile(work);
+  DeleteWorkFile(state);
   WriteRunStatistics(state);
   if (state.optionFlags & OPT_XREF) WriteCrossReference(state);
   ReleaseReferenceList(state);
@@ -361,36 +362,64 @@ void FinishRun(AssemblyState& state, WorkFile& work) {
 
 }  // namespace
 
-int RunPasses(AssemblyState& state) {
-  WorkFile work;
-  work.name = DerivedName(state, ".aux");
+namespace {
 
-  // Expansion into the work file.
+// Frees what the run holds in memory, so that the end of a run that ran out
+// of it can still report and commit its log.
+void ReleaseRunMemory(AssemblyState& state) {
+  state.symbols = SymbolTable{};
+  state.anonymous = AnonymousLabelTable{};
+  state.object = ObjectData{};
+  state.lineCode.clear();
+  state.lineCode.shrink_to_fit();
+}
+
+// Ends a run that ran out of memory: the message on the console and in the
+// log, the log committed, every other file of the run removed.
+int EndOutOfMemory(AssemblyState& state) {
+  ReleaseRunMemory(state);
+  OutPuts(state.console, "ERROR! Not enough memory.\n");
+  OutDiscard(state.listing);
+  OutDiscard(state.rawObject);
+  OutDiscard(state.crossReference);
+  DiscardOutputs(state);
+  if (OutIsOpen(state.log)) {
+    OutPuts(state.log, "\n    ERROR! Not enough memory.\n");
+    CloseOutput(state, state.log);
+  }
+  DeleteWorkFile(state);
+  CommitOutputs(state);
+  return 1;
+}
+
+// Everything from the include expansion to the last output; the outputs
+// then wait for the commit.
+int Assemble(AssemblyState& state) {
+  WorkFile work;
+  const std::string workName = DerivedName(state, ".aux");
+
+  // Expansion into the work file. The expansion is gathered in memory, written
+  // to the work file whole, and kept for the passes, which need not read the
+  // file back. The work file is created once the expansion knows every file
+  // it read, so that it can never replace one of them.
   state.includeLevel = 0;
   state.maxIncludeLevel = 0;
   ResetLevelLines(state);
-  OutFile workOut;
-  if (!OutOpen(workOut, work.name)) {
-    ReportCannotCreate(state, work.name);
-    return 1;
-  }
-  work.created = true;
-  // The expansion is gathered in memory, written to the work file whole, and
-  // kept for the passes, which need not read the file back.
+  if (!CheckWorkFileName(state, workName)) return 1;
   OutFile expandedText;
   OutMemory(expandedText);
   expandedText.buffer.reserve(ExpectedWorkSize(state.sourcePath));
   ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, expandedText);
-  if (expanded.failure == EXPAND_OK) OutWrite(workOut, expandedText.buffer.data(), expandedText.buffer.size());
-  bool written = OutClose(workOut);
   if (expanded.failure != EXPAND_OK) {
     ReportExpandFailure(state, expanded);
-    DeleteWorkFile(work);
     return 1;
   }
-  if (!written) {
-    ReportCannotCreate(state, work.name);
-    DeleteWorkFile(work);
+  OutFile workOut;
+  if (!CreateWorkFile(state, workOut, workName)) return 1;
+  OutWrite(workOut, expandedText.buffer.data(), expandedText.buffer.size());
+  if (!OutClose(workOut)) {
+    ReportCannotCreate(state, workName);
+    DeleteWorkFile(state);
     return 1;
   }
   work.data.swap(expandedText.buffer);
@@ -401,10 +430,8 @@ int RunPasses(AssemblyState& state) {
   state.listingColumns = 78;
   state.listingRows = 60;
 
-  std::string logName = DerivedName(state, ".log");
-  if (!OutOpen(state.log, logName)) {
-    ReportCannotCreate(state, logName);
-    DeleteWorkFile(work);
+  if (!OpenOutput(state, state.log, DerivedName(state, ".log"))) {
+    DeleteWorkFile(state);
     return 1;
   }
   std::time_t when = 0;
@@ -414,12 +441,23 @@ int RunPasses(AssemblyState& state) {
   OutWrite(state.log, state.titleText.data(), state.titleText.size());
 
   LineCopy copy;
-  if (!RunPass1(state, work, copy)) return FailRun(state, work);
-  if (!RunPass2(state, work, copy)) return FailRun(state, work);
-  if (!RunPass3(state, work, copy)) return FailRun(state, work);
-  RunPass4(state, work, copy);
-  FinishRun(state, work);
-  return state.outputFailed ? 1 : 0;
+  if (!RunPass1(state, work, copy)) return FailRun(state);
+  if (!RunPass2(state, work, copy)) return FailRun(state);
+  if (!RunPass3(state, work, copy)) return FailRun(state);
+  int pass4Errors = RunPass4(state, work, copy);
+  if (state.outOfMemory) return EndOutOfMemory(state);
+  FinishRun(state, pass4Errors);
+  // A completed run whose pass 4 reported an error did not succeed, although
+  // every output is written.
+  return state.outputFailed || pass4Errors > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int RunPasses(AssemblyState& state) {
+  int status = Assemble(state);
+  CommitOutputs(state);
+  return status;
 }
 
 namespace {
@@ -440,12 +478,14 @@ std::string ReadPromptWord(std::FILE* input) {
 
 // Only a regular file is a source: a directory, a device or a pipe is refused
 // as a file that cannot be opened (a device such as /dev/zero never ends).
-bool SourceReadable(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "r");
+// The source is remembered, so that no output is ever written onto it.
+bool SourceReadable(AssemblyState& state, const std::string& path) {
+  PathInfo info = QueryPath(path);
+  if (info.kind != PATH_REGULAR) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   std::fclose(f);
+  RecordSourceFile(state, info.identity);
   return true;
 }
 
@@ -468,7 +508,7 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
     OutPuts(state.console, "Filename extender must be .orv!\n");
     return 1;
   }
-  if (!SourceReadable(state.sourcePath)) {
+  if (!SourceReadable(state, state.sourcePath)) {
     ReportCannotOpen(state, state.sourcePath);
     return 1;
   }
@@ -483,7 +523,19 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
 int RunOrvik(int argc, const char* const* argv, std::FILE* input, std::FILE* console) {
   std::unique_ptr<AssemblyState> state(new AssemblyState());
   OutAttach(state->console, console);
-  int status = RunWithState(*state, argc, argv, input);
+  BeginGuardedRun();
+  int status = 1;
+  // Allocation failures are the standard library's: they are caught here,
+  // once, and end the run cleanly with its message.
+  try {
+    status = RunWithState(*state, argc, argv, input);
+  } catch (const std::bad_alloc&) {
+    status = EndOutOfMemory(*state);
+  } catch (const std::length_error&) {
+    status = EndOutOfMemory(*state);
+  }
   OutClose(state->console);
+  state.reset();
+  EndGuardedRun();
   return status;
 }

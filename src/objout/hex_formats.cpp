@@ -1,9 +1,7 @@
 #include "objout/hex_formats.h"
 
 #include "common/digits.h"
-
-#include "common/file_errors.h"
-#include "objout/object_file.h"
+#include "common/run_files.h"
 
 namespace {
 
@@ -65,21 +63,12 @@ std::size_t FormatRecord(TransferFormat format, const DumpRow& row, char* out) {
 
 void WriteTransferFile(AssemblyState& state, const std::string& baseName, const char* extension,
                        TransferFormat format, const char* endRecord) {
-  ObjectTextReader dump;
-  if (!OpenDump(state, baseName, dump)) return;
   OutFile out;
-  const std::string name = baseName + extension;
-  if (!OutOpen(out, name, false)) {
-    ReportCannotCreate(state, name);
-    CloseDump(state, dump);
-    return;
-  }
-  DumpRow row;
+  if (!OpenOutput(state, out, baseName + extension)) return;
   char record[64];
-  while (ReadDumpRow(dump, row)) OutWrite(out, record, FormatRecord(format, row, record));
+  for (const DumpRow& row : state.object.rows) OutWrite(out, record, FormatRecord(format, row, record));
   OutPuts(out, endRecord);
   CloseOutput(state, out);
-  CloseDump(state, dump);
 }
 
 }  // namespace

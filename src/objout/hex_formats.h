@@ -5,10 +5,10 @@
 
 #include "common/state.h"
 
-// Each reads baseName + ".h65" and writes baseName + ".hex", ".mot" or
-// ".mos": one data record per dump row, then the end record. A dump that
-// cannot be opened or an output that cannot be written is reported on the
-// console and sets state.outputFailed.
+// Each writes baseName + ".hex", ".mot" or ".mos" from the rows of the
+// object dump (state.object): one data record per row, then the end record.
+// An output that cannot be written is reported on the console and sets
+// state.outputFailed.
 void WriteIntelHexFile(AssemblyState& state, const std::string& baseName);
 void WriteMotorolaFile(AssemblyState& state, const std::string& baseName);
 void WriteMosTechnologyFile(AssemblyState& state, const std::string& baseName);

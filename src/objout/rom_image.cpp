@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "common/file_errors.h"
-#include "objout/object_file.h"
+#include "common/run_files.h"
 
 void RunRomStep(AssemblyState& state, const std::string& baseName) {
   OutPrintf(state.log, "ROMSIZE = %d, LOROM = %d, HIROM = %d\n", state.romSize,
@@ -35,25 +34,17 @@ void WriteRomImage(AssemblyState& state, const std::string& baseName) {
   if (size > kRomImageCapacity) size = kRomImageCapacity;
   std::vector<uint8_t> image(static_cast<std::size_t>(size), 0);
 
-  ObjectTextReader dump;
-  if (!OpenDump(state, baseName, dump)) return;
   // Rows go in in dump order, so code assembled twice at one address keeps
   // its later bytes; bytes outside the image are dropped.
-  DumpRow row;
-  while (ReadDumpRow(dump, row)) {
+  for (const DumpRow& row : state.object.rows) {
     for (int k = 0; k < row.count; ++k) {
       int64_t index = row.address + k - state.lowestAddress;
       if (index >= 0 && index < size) image[static_cast<std::size_t>(index)] = row.bytes[k];
     }
   }
-  CloseDump(state, dump);
 
   OutFile out;
-  const std::string name = baseName + ".bin";
-  if (!OutOpen(out, name, true)) {
-    ReportCannotCreate(state, name);
-    return;
-  }
+  if (!OpenOutput(state, out, baseName + ".bin")) return;
   if (!image.empty()) OutWrite(out, reinterpret_cast<const char*>(image.data()), image.size());
   CloseOutput(state, out);
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/digits.h"
-#include "common/file_errors.h"
+#include "common/run_files.h"
 #include "reports/listing.h"
 #include "symbols/symbols.h"
 
@@ -111,11 +111,7 @@ void WriteRunStatistics(AssemblyState& state) {
 
 void WriteCrossReference(AssemblyState& state) {
   OutFile& out = state.crossReference;
-  std::string name = state.baseName + ".xrf";
-  if (!OutOpen(out, name)) {
-    ReportCannotCreate(state, name);
-    return;
-  }
+  if (!OpenOutput(state, out, state.baseName + ".xrf")) return;
   state.report = &out;
   state.pageRowCount = 4;
   state.pageNumber = 1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/run_files.h"
 #include "source/chars.h"
 #include "source/line_reader.h"
 
@@ -43,9 +44,9 @@ bool MayInclude(const char* text, std::size_t length) {
   return false;
 }
 
-// True while the last line written to the work file lacks its line end.
 struct ExpandContext {
-  bool lineOpen = false;
+  bool lineOpen = false;  // the last line written to the work file lacks its line end
+  uint32_t lines = 0;     // lines written to the work file
 };
 
 ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string& name,
@@ -57,10 +58,9 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
       (writtenName == name || !LineReaderOpen(reader, writtenName, true))) {
     return {EXPAND_OPEN_FAILED, level, name};
   }
+  RecordSourceFile(state, reader.identity);
   std::string folded;
-  // Once the work file cannot be written (a full disk), reading on would only
-  // grind through the rest of the tree; the driver reports the work file.
-  while (!work.failed && LineReaderNext(reader)) {
+  while (LineReaderNext(reader)) {
     if (state.levelLineNumbers[level] > kMaxLinesPerFile) {
       LineReaderClose(reader);
       return {EXPAND_TOO_MANY_LINES, level, name};
@@ -73,6 +73,11 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     char head[9];
     std::size_t headLength = 0;
     if (ctx.lineOpen) head[headLength++] = '\n';
+    if (ctx.lines >= kMaxExpandedLines || work.buffer.size() + headLength + 8 + length > kMaxExpandedBytes) {
+      LineReaderClose(reader);
+      return {EXPAND_TOO_LARGE, level, name};
+    }
+    ++ctx.lines;
     WriteTag(head + headLength, level, state.levelLineNumbers[level]);
     headLength += 8;
     ++state.levelLineNumbers[level];
@@ -112,7 +117,9 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
       return inner;
     }
   }
+  bool readFailed = reader.readError;
   LineReaderClose(reader);
+  if (readFailed) return {EXPAND_READ_FAILED, level, name};
   return {EXPAND_OK, level, name};
 }
 
@@ -130,6 +137,8 @@ void ReportExpandFailure(AssemblyState& state, const ExpandResult& result) {
     case EXPAND_OPEN_FAILED: OutPuts(out, "ERROR! Unable to open "); break;
     case EXPAND_TOO_DEEP: OutPuts(out, "ERROR! Include files nested too deeply: "); break;
     case EXPAND_TOO_MANY_LINES: OutPuts(out, "ERROR! Too many lines in "); break;
+    case EXPAND_READ_FAILED: OutPuts(out, "ERROR! Unable to read "); break;
+    case EXPAND_TOO_LARGE: OutPuts(out, "ERROR! Source too large after including "); break;
     case EXPAND_OK: return;
   }
   OutWrite(out, result.name.data(), result.name.size());

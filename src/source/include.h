@@ -1,18 +1,24 @@
 // Include expansion into the tagged work file, and the line tags read back by every pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "common/state.h"
 
 inline constexpr int32_t kMaxLinesPerFile = 99999;
+// The expanded source, all files together, holds at most this many lines and bytes.
+inline constexpr uint32_t kMaxExpandedLines = 16777215;
+inline constexpr std::size_t kMaxExpandedBytes = std::size_t{256} << 20;
 
 enum ExpandFailure : int {
   EXPAND_OK = 0,
   EXPAND_OPEN_FAILED,     // "ERROR! Unable to open %s."
   EXPAND_TOO_DEEP,        // "ERROR! Include files nested too deeply: %s."
   EXPAND_TOO_MANY_LINES,  // "ERROR! Too many lines in %s."
+  EXPAND_READ_FAILED,     // "ERROR! Unable to read %s."
+  EXPAND_TOO_LARGE,       // "ERROR! Source too large after including %s."
 };
 
 struct ExpandResult {
@@ -21,7 +27,8 @@ struct ExpandResult {
   std::string name;  // its name, as diagnostics show it
 };
 
-// Copies file `name` (at `level`) and every file it includes into `work`.
+// Copies file `name` (at `level`) and every file it includes into `work`
+// (a memory file), and records the identity of every file read as a source.
 // `writtenName` is the name as written on the .INCLUDE line; it is tried when
 // `name` (folded to upper case) cannot be opened.
 ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,

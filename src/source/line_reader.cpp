@@ -1,7 +1,5 @@
 #include "source/line_reader.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 namespace {
@@ -25,14 +23,18 @@ bool Refill(LineReader& r) {
 bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText) {
   LineReaderClose(reader);
   reader = LineReader{};
-  struct stat info;
   // Directories, devices and pipes are not read: a device such as /dev/zero
   // would give a line that never ends.
-  if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  PathInfo info = QueryPath(name);
+  if (info.kind != PATH_REGULAR) return false;
+  reader.identity = info.identity;
   reader.stream = std::fopen(name.c_str(), "rb");
   if (reader.stream == nullptr) return false;
   reader.sourceText = sourceText;
-  reader.block.resize(kBlockSize);
+  // A small file gets a block of its own size: an include read many times
+  // costs no more than its text.
+  std::size_t blockSize = info.size < kBlockSize ? static_cast<std::size_t>(info.size) + 1 : kBlockSize;
+  reader.block.resize(blockSize < 256 ? 256 : blockSize);
   return true;
 }
 
@@ -79,7 +81,7 @@ bool LineReaderNext(LineReader& r) {
     r.lineData = r.line.data();
     r.lineSize = r.line.size();
   }
-  if (r.lineSize == 0) return false;
+  if (r.lineSize == 0 || r.readError) return false;
   if (r.sourceText && r.lineSize >= 2 && r.lineData[r.lineSize - 1] == '\n' && r.lineData[r.lineSize - 2] == '\r') {
     // CR LF reads as LF.
     if (r.lineData != r.line.data()) r.line.assign(r.lineData, r.lineSize);

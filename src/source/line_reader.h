@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
+
 // Reads a file in large blocks. A line is everything up to and including its
 // "\n"; a last line without one is still a line. Lines have no length limit.
 struct LineReader {
@@ -19,10 +21,12 @@ struct LineReader {
   std::string line;         // storage for a line that spans blocks (or loses a CR)
   const char* lineData = nullptr;  // the current line, NUL bytes included as read
   std::size_t lineSize = 0;
+  FileIdentity identity;    // of the file opened
 };
 
 // Opens `name` for reading. Returns false when it cannot be opened or is not a regular file.
 bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText);
-// Makes the next line current (lineData, lineSize); false at the end of the file.
+// Makes the next line current (lineData, lineSize); false at the end of the
+// file, and when reading fails (readError is then set).
 bool LineReaderNext(LineReader& reader);
 void LineReaderClose(LineReader& reader);

@@ -685,7 +685,8 @@ std::vector<HostileCase> Cases() {
   }
 
   // 1000 lines that fail in pass 4 only: six are reported, then the pass
-  // gives up; the run still completes.
+  // gives up; the run completes, writes every output and fails: no "OK"
+  // closes pass 4 in the log and the status is 1.
   {
     std::string source = "        .ORG $C000\n" + Repeat("        BNE @F\n", 1000) + "        .END\n";
     std::string console = kPasses;
@@ -696,12 +697,12 @@ std::vector<HostileCase> Cases() {
                  {{"prog.orv", source}},
                  {},
                  {"prog.orv"},
-                 0,
+                 1,
                  console,
                  kCompleted,
                  {{"PROG.h6x", ""}, {"PROG.h65", ""}},
                  {{"PROG.log",
-                   "\n    ERROR! Symbol not found in line 7 of file prog.orv\n        BNE @F\nOK\n\n"
+                   "\n    ERROR! Symbol not found in line 7 of file prog.orv\n        BNE @F\n"
                    "NUMBER OF SOURCE LINES: 7\nNUMBER OF LISTING LINES: 7\n"}}});
   }
   return t;

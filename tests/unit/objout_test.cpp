@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_files.h"
 #include "common/state.h"
 #include "objout/hex_formats.h"
 #include "objout/object_file.h"
@@ -42,8 +43,16 @@ class ObjectOutputTest : public ::testing::Test {
   }
 
   // Opens the raw object file as the driver does at the start of pass 4.
-  void OpenRaw() { ASSERT_TRUE(OutOpen(state_.rawObject, base_ + ".h6x")); }
-  void CloseRaw() { ASSERT_TRUE(OutClose(state_.rawObject)); }
+  void OpenRaw() {
+    ASSERT_TRUE(OpenOutput(state_, state_.rawObject, base_ + ".h6x"));
+    BeginObjectRecords(state_);
+  }
+  void CloseRaw() {
+    EndObjectRecords(state_);
+    ASSERT_FALSE(state_.outputFailed);
+  }
+  // The files written so far take their own names, as at the end of a run.
+  void Commit() { CommitOutputs(state_); }
 
   // One pass-4 line that produced `bytes` at `address`.
   void Line(int32_t address, const std::vector<uint8_t>& bytes) {
@@ -54,6 +63,17 @@ class ObjectOutputTest : public ::testing::Test {
   }
 
   std::string File(const char* extension) const { return ReadFile(base_ + extension); }
+  // Dump rows as the conversion would have built them, for the writers.
+  void Rows(const std::vector<std::pair<int64_t, std::vector<uint8_t>>>& rows) {
+    state_.object = ObjectData{};
+    for (const auto& r : rows) {
+      DumpRow row;
+      row.address = r.first;
+      row.count = static_cast<int>(r.second.size());
+      for (std::size_t i = 0; i < r.second.size(); ++i) row.bytes[i] = r.second[i];
+      state_.object.rows.push_back(row);
+    }
+  }
   bool Exists(const char* extension) const { return fs::exists(base_ + extension); }
 
   AssemblyState state_;
@@ -74,6 +94,7 @@ TEST_F(ObjectOutputTest, ObjectRecordSplitsEvery16BytesWithOwnAddress) {
   Line(0xC000, Counting(0, 17));
   Line(0xC011, {0xA9, 0x00, 0x60});
   CloseRaw();
+  Commit();
   EXPECT_EQ(File(".h6x"),
             " C000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
             " C010 10 \n"
@@ -89,6 +110,7 @@ TEST_F(ObjectOutputTest, ObjectRecordKeepsAddressesOutside16Bits) {
   Line(0xFFF0, std::vector<uint8_t>(33, 0xFF));  // runs past FFFF
   Line(-256, {0x01, 0x02});                     // printed as unsigned 32-bit
   CloseRaw();
+  Commit();
   EXPECT_EQ(File(".h6x"),
             " 0200 EA \n"
             " FFF0 " + Repeat("FF ", 16) + "\n"
@@ -105,11 +127,12 @@ TEST_F(ObjectOutputTest, LinesWithoutCodeLeaveEverythingUnchanged) {
   Line(0x1234, {});
   Line(0x0000, {});
   CloseRaw();
-  EXPECT_EQ(File(".h6x"), "");
   EXPECT_EQ(state_.codeChecksum, 0);
   EXPECT_EQ(state_.lowestAddress, 65535);
   EXPECT_EQ(state_.highestAddress, 0);
   ConvertRawObjectFile(state_, base_);
+  Commit();
+  EXPECT_EQ(File(".h6x"), "");
   EXPECT_EQ(File(".h65"), "");
   EXPECT_EQ(state_.console.buffer, "");
 }
@@ -119,6 +142,7 @@ TEST_F(ObjectOutputTest, ObjectRecordOfAWholeAddressSpaceLine) {
   OpenRaw();
   Line(0, fill);
   CloseRaw();
+  Commit();
   std::string raw = File(".h6x");
   ASSERT_EQ(raw.size(), 4096u * 55u);
   EXPECT_EQ(raw.substr(0, 55), " 0000 " + Repeat("5A ", 16) + "\n");
@@ -131,58 +155,39 @@ TEST_F(ObjectOutputTest, ObjectRecordOfAWholeAddressSpaceLine) {
 
 struct ConvertCase {
   const char* name;
-  std::string raw;
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> lines;  // pass-4 lines: address and bytes
   std::string dump;
-  std::string console;
 };
 
 TEST_F(ObjectOutputTest, ConvertMergesRecordsIntoRows) {
-  const std::string aLong = " C000 01 02" + std::string(68, ' ') + "03 04\n";  // 79 + 6 characters
-  const std::string cutNumber = " C000" + std::string(73, ' ') + "AB CD\n";
   const std::vector<ConvertCase> cases = {
-      {"consecutive records share a row", " C000 A9 00 \n C002 60 \n", "C000 A9 00 60 ", ""},
+      {"consecutive records share a row", {{0xC000, {0xA9, 0x00}}, {0xC002, {0x60}}}, "C000 A9 00 60 "},
       {"two 10-byte records make rows of 16 and 4",
-       " 0200 00 01 02 03 04 05 06 07 08 09 \n 020A 0A 0B 0C 0D 0E 0F 10 11 12 13 \n",
-       "0200 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n0210 10 11 12 13 ", ""},
-      {"a gap starts a new row", " C000 A9 00 \n C010 60 \n", "C000 A9 00 \nC010 60 ", ""},
-      {"overlapping code appears in both rows", " C000 A9 00 60 \n C001 EA \n",
-       "C000 A9 00 60 \nC001 EA ", ""},
-      {"a 17-byte line continues in the next row",
-       " C000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n C010 10 \n",
-       "C000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \nC010 10 ", ""},
-      {"blank lines are skipped", "\n C000 01 \n\n  \t \n C001 02 \n", "C000 01 02 ", ""},
-      {"values are taken modulo 65536 and 256, any case", " 1c000 1a9 \n FFFFFF00 ea 60\n",
-       "C000 A9 \nFF00 EA 60 ", ""},
-      {"a last line without line end", " C000 01 02", "C000 01 02 ", ""},
+       {{0x0200, Counting(0, 10)}, {0x020A, Counting(10, 10)}},
+       "0200 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n0210 10 11 12 13 "},
+      {"a gap starts a new row", {{0xC000, {0xA9, 0x00}}, {0xC010, {0x60}}}, "C000 A9 00 \nC010 60 "},
+      {"overlapping code appears in both rows", {{0xC000, {0xA9, 0x00, 0x60}}, {0xC001, {0xEA}}},
+       "C000 A9 00 60 \nC001 EA "},
+      {"a 17-byte line continues in the next row", {{0xC000, Counting(0, 17)}},
+       "C000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \nC010 10 "},
+      {"record addresses are taken modulo 65536", {{0x1C000, {0xA9}}, {-256, {0xEA, 0x60}}},
+       "C000 A9 \nFF00 EA 60 "},
       {"rows past FFFF keep counting, address 0 starts anew",
-       " FFE0 01 02 03 04 05 06 07 08 \n"
-       " FFE8 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F 20 \n"
-       " FFF8 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 \n"
-       " 10008 AA \n",
+       {{0xFFE0, Counting(1, 8)}, {0xFFE8, Counting(0x11, 16)}, {0xFFF8, Counting(0x21, 16)}, {0x10008, {0xAA}}},
        "FFE0 01 02 03 04 05 06 07 08 11 12 13 14 15 16 17 18 \n"
        "FFF0 19 1A 1B 1C 1D 1E 1F 20 21 22 23 24 25 26 27 28 \n"
        "10000 29 2A 2B 2C 2D 2E 2F 30 \n"
-       "0008 AA ",
-       ""},
-      {"a line longer than 79 characters is read in two pieces", aLong,
-       "C000 01 02 \n0003 04 ", ""},
-      {"a piece may end inside a number", cutNumber, "C000 0A \n000B CD ", ""},
-      {"parsing stops at text that is not hexadecimal", " C000 01 02 ; XX 03\n C003 G4\n",
-       "C000 01 02 ", "Bad data in line 2.\n -->  C003 G4\n"},
-      {"a line with only an address stops the conversion",
-       " C000 01 \n\n C001\n C002 03 \n", "C000 01 ",
-       "Bad data in line 3.\n -->  C001\n"},
-      {"16 bytes are accepted, 17 are not",
-       " C000" + Repeat(" 11", 16) + "\n C010" + Repeat(" 22", 17) + "\n C020 33\n",
-       "C000 " + Repeat("11 ", 16), "Bad data in line 2.\n -->  C010" + Repeat(" 22", 17) + "\n"},
+       "0008 AA "},
   };
   for (const ConvertCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(base_ + ".h6x", c.raw);
-    state_.console.buffer.clear();
+    OpenRaw();
+    for (const auto& line : c.lines) Line(line.first, line.second);
+    CloseRaw();
     ConvertRawObjectFile(state_, base_);
+    Commit();
     EXPECT_EQ(File(".h65"), c.dump);
-    EXPECT_EQ(state_.console.buffer, c.console);
+    EXPECT_EQ(state_.console.buffer, "");
     EXPECT_FALSE(state_.outputFailed);
   }
 }
@@ -191,7 +196,7 @@ TEST_F(ObjectOutputTest, ConvertMergesRecordsIntoRows) {
 
 struct HexCase {
   const char* name;
-  std::string dump;
+  std::vector<std::pair<int64_t, std::vector<uint8_t>>> rows;
   std::string intel;
   std::string motorola;
   std::string mos;
@@ -200,24 +205,24 @@ struct HexCase {
 TEST_F(ObjectOutputTest, HexFormatsWriteOneRecordPerRow) {
   const std::string ff16 = Repeat("FF", 16);
   const std::vector<HexCase> cases = {
-      {"worked example", "C000 A9 00 60 ", ":03C00000A9006034\n:00000001FF",
+      {"worked example", {{0xC000, {0xA9, 0x00, 0x60}}}, ":03C00000A9006034\n:00000001FF",
        "S106C000A9006030\nS9030000FC", ";03C000A9006001CC\n;00\n"},
       {"16 bytes: counts 10, 13, 10 and a four-digit MOS checksum",
-       "FFF0 " + Repeat("FF ", 16), ":10FFF000" + ff16 + "11\n:00000001FF",
+       {{0xFFF0, std::vector<uint8_t>(16, 0xFF)}}, ":10FFF000" + ff16 + "11\n:00000001FF",
        "S113FFF0" + ff16 + "0D\nS9030000FC", ";10FFF0" + ff16 + "11EF\n;00\n"},
-      {"separate ranges, a row past FFFF, a one-number line, no final line end",
-       "0200 01 02 \nC000 \n10000 03 \nC000 04",
+      {"separate ranges and a row past FFFF", {{0x0200, {0x01, 0x02}}, {0x10000, {0x03}}, {0xC000, {0x04}}},
        ":020200000102F9\n:0100000003FC\n:01C00000043B\n:00000001FF",
        "S10502000102F5\nS104000003F8\nS104C0000437\nS9030000FC",
        ";02020001020007\n;010000030004\n;01C00004" "00C5\n;00\n"},
-      {"an empty dump gives the end record alone", "", ":00000001FF", "S9030000FC", ";00\n"},
+      {"an empty dump gives the end record alone", {}, ":00000001FF", "S9030000FC", ";00\n"},
   };
   for (const HexCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(base_ + ".h65", c.dump);
+    Rows(c.rows);
     WriteIntelHexFile(state_, base_);
     WriteMotorolaFile(state_, base_);
     WriteMosTechnologyFile(state_, base_);
+    Commit();
     EXPECT_EQ(File(".hex"), c.intel);
     EXPECT_EQ(File(".mot"), c.motorola);
     EXPECT_EQ(File(".mos"), c.mos);
@@ -234,6 +239,7 @@ TEST_F(ObjectOutputTest, RecordsToDumpToHexFormats) {
   Line(0x0300, {0x60});
   CloseRaw();
   ConvertRawObjectFile(state_, base_);
+  Commit();
   EXPECT_EQ(File(".h65"),
             "0200 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
             "0210 10 11 12 13 \n"
@@ -241,6 +247,7 @@ TEST_F(ObjectOutputTest, RecordsToDumpToHexFormats) {
   WriteIntelHexFile(state_, base_);
   WriteMotorolaFile(state_, base_);
   WriteMosTechnologyFile(state_, base_);
+  Commit();
   // Row 0200: the data bytes 00..0F add up to 78 (hex); row 0210: 10+11+12+13 = 46.
   EXPECT_EQ(File(".hex"),
             ":10020000000102030405060708090A0B0C0D0E0F76\n"
@@ -299,6 +306,7 @@ TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
     state_.warningCount = 3;
     state_.romSize = c.romSize;
     RunRomStep(state_, base_);
+    Commit();
     EXPECT_EQ(state_.log.buffer, c.log);
     EXPECT_EQ(state_.console.buffer, c.console);
     EXPECT_EQ(state_.warningCount, c.image ? 3 : 4);
@@ -322,6 +330,7 @@ TEST_F(ObjectOutputTest, RomImagePadsWithZerosAfterCode) {
   ConvertRawObjectFile(state_, base_);
   state_.romSize = 8192;
   RunRomStep(state_, base_);
+  Commit();
   EXPECT_EQ(state_.log.buffer, "ROMSIZE = 8192, LOROM = 61440, HIROM = 61695\n");
   std::vector<uint8_t> expected = Counting(0, 256);
   expected.resize(8192, 0);
@@ -353,6 +362,7 @@ TEST_F(ObjectOutputTest, RomImageWithoutCode) {
     state_.warningCount = 0;
     state_.romSize = c.romSize;
     RunRomStep(state_, base_);
+    Commit();
     EXPECT_EQ(state_.log.buffer, c.log);
     EXPECT_EQ(state_.console.buffer, c.console);
     EXPECT_EQ(state_.warningCount, c.image ? 0 : 1);
@@ -366,11 +376,13 @@ TEST_F(ObjectOutputTest, RomImageWithoutCode) {
 TEST_F(ObjectOutputTest, RomImagePlacesRowsRelativeToLowestAddress) {
   // Bytes before the lowest address and past the end are dropped, the later
   // row wins where two overlap, and a row past FFFF lands after FFFF.
-  WriteFile(base_ + ".h65", "FFF7 11 22 \nFFFA 33 \nFFFE 44 55 66 \nFFF8 77 \n10000 88 \n10002 99 \n");
+  Rows({{0xFFF7, {0x11, 0x22}}, {0xFFFA, {0x33}}, {0xFFFE, {0x44, 0x55, 0x66}}, {0xFFF8, {0x77}},
+        {0x10000, {0x88}}, {0x10002, {0x99}}});
   state_.lowestAddress = 0xFFF8;
   state_.highestAddress = 0xFFFF;
   state_.romSize = 10;
   RunRomStep(state_, base_);
+  Commit();
   EXPECT_EQ(File(".bin"), std::string("\x77\x00\x33\x00\x00\x00\x44\x55\x88\x00", 10));
   EXPECT_EQ(state_.console.buffer, "");
 }
@@ -384,6 +396,7 @@ TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
   ConvertRawObjectFile(state_, base_);
   state_.romSize = 20;
   RunRomStep(state_, base_);
+  Commit();
   std::string expected(20, '\0');
   expected[0] = 0x01;
   expected[1] = 0x09;
@@ -392,47 +405,56 @@ TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
   EXPECT_EQ(state_.log.buffer, "ROMSIZE = 20, LOROM = 32768, HIROM = 32784\n");
 }
 
-// --- files that cannot be read or written ---
+// --- files that cannot be written ---
 
 TEST_F(ObjectOutputTest, MissingDirectoryIsReportedForEveryFile) {
   const std::string base = dir_ + "/absent/PROG";
+  Rows({{0xC000, {0xEA}}});
   ConvertRawObjectFile(state_, base);
   WriteIntelHexFile(state_, base);
   WriteMotorolaFile(state_, base);
   WriteMosTechnologyFile(state_, base);
   state_.romSize = 16;
-  state_.lowestAddress = 0;
-  state_.highestAddress = 0;
+  state_.lowestAddress = 0xC000;
+  state_.highestAddress = 0xC000;
   RunRomStep(state_, base);
+  Commit();
   EXPECT_EQ(state_.console.buffer,
-            "Unable to open " + base + ".h6x.\n"
             "Unable to create " + base + ".h65.\n"
-            "Unable to open " + base + ".h65.\n"
-            "Unable to open " + base + ".h65.\n"
-            "Unable to open " + base + ".h65.\n"
-            "Unable to open " + base + ".h65.\n");
+            "Unable to create " + base + ".hex.\n"
+            "Unable to create " + base + ".mot.\n"
+            "Unable to create " + base + ".mos.\n"
+            "Unable to create " + base + ".bin.\n");
   EXPECT_TRUE(state_.outputFailed);
   EXPECT_EQ(state_.warningCount, 0);
 }
 
+// Each file is made from the rows in memory: one that cannot be written
+// spoils no other, and what stands in its place is left as it was.
 TEST_F(ObjectOutputTest, OneUnwritableOutputLeavesTheOthers) {
-  WriteFile(base_ + ".h6x", " C000 A9 00 60 \n");
+  OpenRaw();
+  Line(0xC000, {0xA9, 0x00, 0x60});
+  CloseRaw();
+  fs::create_directory(base_ + ".h65");  // not a file: refused
   ConvertRawObjectFile(state_, base_);
-  fs::create_directory(base_ + ".hex");  // cannot be created as a file
-  ASSERT_EQ(symlink("/dev/full", (base_ + ".mot").c_str()), 0);  // every write fails
+  fs::create_directory(base_ + ".hex");
+  ASSERT_EQ(symlink("/dev/full", (base_ + ".mot").c_str()), 0);  // a device: never opened
   WriteIntelHexFile(state_, base_);
   WriteMotorolaFile(state_, base_);
   WriteMosTechnologyFile(state_, base_);
   state_.romSize = 4;
-  state_.lowestAddress = 0xC000;
-  state_.highestAddress = 0xC002;
   fs::create_directory(base_ + ".bin");
   RunRomStep(state_, base_);
+  Commit();
   EXPECT_EQ(state_.console.buffer,
+            "Unable to create " + base_ + ".h65.\n"
             "Unable to create " + base_ + ".hex.\n"
             "Unable to create " + base_ + ".mot.\n"
             "Unable to create " + base_ + ".bin.\n");
   EXPECT_EQ(File(".mos"), ";03C000A9006001CC\n;00\n");
+  EXPECT_EQ(File(".h6x"), " C000 A9 00 60 \n");
+  EXPECT_TRUE(fs::is_directory(base_ + ".h65"));
+  EXPECT_TRUE(fs::is_symlink(base_ + ".mot"));
   EXPECT_TRUE(state_.outputFailed);
 }
 

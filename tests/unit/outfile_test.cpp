@@ -1,13 +1,16 @@
+// Output files: written under a temporary name beside their own, limited in size, removed when unfinished.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 
 #include "common/outfile.h"
+#include "common/run_files.h"
 #include "test_files.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct TempDir {
   std::string path;
@@ -15,40 +18,110 @@ struct TempDir {
     char pattern[] = "/tmp/orvik_outfile_XXXXXX";
     path = mkdtemp(pattern) != nullptr ? pattern : "";
   }
-  ~TempDir() { std::system(("rm -rf " + path).c_str()); }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 };
 
-// A file that exists is replaced: a shorter new text leaves nothing of the
-// old one behind, a longer one is whole, an empty one leaves an empty file.
-TEST(OutFile, ReplacesAnExistingFileWhateverItsLength) {
+// A file that exists is replaced only when the run commits: until then it is
+// untouched and the new text waits beside it under a temporary name.
+TEST(OutFile, ReplacesAnExistingFileOnlyWhenCommitted) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   const std::string name = dir.path + "/PROG.lst";
-  const std::string longText(200000, 'x');
-  const struct {
-    const char* what;
-    std::string text;
-  } cases[] = {
-      {"longer", longText}, {"shorter", "short\n"}, {"empty", ""}, {"longer again", longText + "y"},
-  };
-  for (bool binary : {false, true}) {
-    WriteFile(name, "old contents that are longer than some of the new ones\n");
-    for (const auto& c : cases) {
-      OutFile out;
-      ASSERT_TRUE(OutOpen(out, name, binary)) << c.what;
-      OutWrite(out, c.text.data(), c.text.size());
-      ASSERT_TRUE(OutClose(out)) << c.what;
-      EXPECT_EQ(ReadFile(name), c.text) << c.what << (binary ? " (binary)" : " (text)");
-    }
+  const std::string old = "old contents that are longer than the new ones\n";
+  for (const std::string& text : {std::string(200000, 'x'), std::string("short\n"), std::string()}) {
+    WriteFile(name, old);
+    AssemblyState state;
+    OutMemory(state.console);
+    ASSERT_TRUE(OpenOutput(state, state.listing, name));
+    OutWrite(state.listing, text.data(), text.size());
+    CloseOutput(state, state.listing);
+    EXPECT_EQ(ReadFile(name), old);
+    ASSERT_EQ(dir.Names().size(), 2u);
+    CommitOutputs(state);
+    EXPECT_EQ(ReadFile(name), text);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
+    EXPECT_EQ(state.console.buffer, "");
   }
 }
 
-TEST(OutFile, ADirectoryInThePlaceOfTheFileCannotBeCreated) {
+// A file that passes its size limit fails like a full disk: its temporary
+// file goes, the earlier file stays, and the failure is reported.
+TEST(OutFile, PassingTheSizeLimitIsAFailedWrite) {
   TempDir dir;
-  ASSERT_FALSE(dir.path.empty());
+  const std::string name = dir.path + "/PROG.lst";
+  WriteFile(name, "earlier\n");
+  AssemblyState state;
+  OutMemory(state.console);
+  ASSERT_TRUE(OpenOutput(state, state.listing, name));
+  EXPECT_EQ(state.listing.limit, kMaxOutputSize);
+  state.listing.limit = 100000;
+  const std::string piece(1000, 'x');
+  for (int i = 0; i < 100; ++i) OutWrite(state.listing, piece.data(), piece.size());
+  CloseOutput(state, state.listing);
+  EXPECT_FALSE(state.outputFailed);  // exactly at the limit
+  ASSERT_TRUE(OpenOutput(state, state.listing, name));
+  state.listing.limit = 100000;
+  for (int i = 0; i < 100; ++i) OutWrite(state.listing, piece.data(), piece.size());
+  OutPutc(state.listing, 'y');
+  CloseOutput(state, state.listing);
+  EXPECT_EQ(state.console.buffer, "Unable to create " + name + ".\n");
+  EXPECT_TRUE(state.outputFailed);
+  CommitOutputs(state);
+  EXPECT_EQ(ReadFile(name), std::string(100000, 'x'));  // the first one, committed
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
+}
+
+// An output that is abandoned (its OutFile goes away unfinished, or is
+// discarded) leaves nothing behind.
+TEST(OutFile, AnUnfinishedOutputLeavesNothing) {
+  TempDir dir;
+  {
+    OutFile out;
+    ASSERT_TRUE(OutCreateTemporary(out, dir.path + "/PROG.hex"));
+    OutPuts(out, "text");
+    OutFile moved = std::move(out);
+    EXPECT_FALSE(OutIsOpen(out));
+    EXPECT_EQ(dir.Names().size(), 1u);
+  }
+  EXPECT_TRUE(dir.Names().empty());
+  AssemblyState state;
+  OutMemory(state.console);
+  ASSERT_TRUE(OpenOutput(state, state.listing, dir.path + "/PROG.lst"));
+  CloseOutput(state, state.listing);
+  DiscardOutputs(state);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(OutFile, ANewFileIsNeverCreatedOverAnExistingName) {
+  TempDir dir;
+  const std::string name = dir.path + "/PROG.aux";
+  WriteFile(name, "there\n");
   OutFile out;
-  EXPECT_FALSE(OutOpen(out, dir.path, false));
-  EXPECT_FALSE(OutIsOpen(out));
+  EXPECT_FALSE(OutCreateNew(out, name));
+  EXPECT_EQ(ReadFile(name), "there\n");
+  ASSERT_EQ(symlink("nowhere", (dir.path + "/LINK").c_str()), 0);
+  EXPECT_FALSE(OutCreateNew(out, dir.path + "/LINK"));
+  EXPECT_FALSE(fs::exists(dir.path + "/nowhere"));
+}
+
+TEST(OutFile, ADirectoryInThePlaceOfTheFileIsRefused) {
+  TempDir dir;
+  fs::create_directory(dir.path + "/PROG.lst");
+  AssemblyState state;
+  OutMemory(state.console);
+  EXPECT_FALSE(OpenOutput(state, state.listing, dir.path + "/PROG.lst"));
+  EXPECT_FALSE(OutIsOpen(state.listing));
+  EXPECT_EQ(state.console.buffer, "Unable to create " + dir.path + "/PROG.lst.\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_files.h"
 #include "common/state.h"
 #include "driver/driver.h"
 #include "objout/hex_formats.h"
@@ -69,7 +70,8 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
   AssemblyState state;
   OutMemory(state.console);
   OutMemory(state.log);
-  ASSERT_TRUE(OutOpen(state.rawObject, base + ".h6x"));
+  ASSERT_TRUE(OpenOutput(state, state.rawObject, base + ".h6x"));
+  BeginObjectRecords(state);
   std::vector<int> covered(static_cast<std::size_t>(size), -1);  // byte at each index, -1 = gap
   uint32_t seed = 12345;
   for (const Block& block : blocks) {
@@ -83,13 +85,14 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
     }
     WriteObjectRecord(state);
   }
-  ASSERT_TRUE(OutClose(state.rawObject));
+  EndObjectRecords(state);
   ConvertRawObjectFile(state, base);
   WriteIntelHexFile(state, base);
   WriteMotorolaFile(state, base);
   WriteMosTechnologyFile(state, base);
   state.romSize = size;
   RunRomStep(state, base);
+  CommitOutputs(state);
   ASSERT_EQ(state.console.buffer, "");
   ASSERT_EQ(state.lowestAddress, low);
   ASSERT_EQ(state.highestAddress, 0xFFFF);

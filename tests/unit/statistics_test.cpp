@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_files.h"
 #include "common/state.h"
 #include "reports/listing.h"
 #include "reports/statistics.h"
@@ -89,11 +92,18 @@ TEST(RunStatistics, PendingPageBreaksAtTheBlankRow) {
 }
 
 TEST(RunStatistics, ListingThatCannotBeWrittenIsReported) {
+  char pattern[] = "/tmp/orvik_statistics_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string name = std::string(pattern) + "/PROG.lst";
   Finished f;
-  if (!OutOpen(f.state.listing, "/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(OpenOutput(f.state, f.state.listing, name));
+  f.state.listing.limit = 10;  // every write beyond it fails, as on a full disk
   WriteRunStatistics(f.state);
-  EXPECT_EQ(f.state.console.buffer, "Unable to create /dev/full.\n");
+  EXPECT_EQ(f.state.console.buffer, "Unable to create " + name + ".\n");
   EXPECT_TRUE(f.state.outputFailed);
+  CommitOutputs(f.state);
+  EXPECT_TRUE(std::filesystem::is_empty(pattern));
+  std::filesystem::remove_all(pattern);
 }
 
 // The stored text keeps its leading blank and line end; a '%' is text.
@@ -138,7 +148,10 @@ struct Xref {
                              Symbol("Z", 0xFFFF, 40, 44, 7)};
     state.symbols.referenceList = {10, 11, 12, 13, 14, 15, 16, 41, 99999};
   }
-  std::string Written() { return ReadFile(name); }
+  std::string Written() {
+    CommitOutputs(state);
+    return ReadFile(name);
+  }
 };
 
 const char kSourceHeader[] =
