@@ -64,13 +64,18 @@ struct SymbolEntry {
 struct SymbolTable {
   std::vector<SymbolEntry> entries;
   std::vector<int32_t> hashSlots;  // open addressing: entry index + 1, 0 = empty
+  uint64_t hashKey[2] = {};        // drawn at random for every run
   int32_t capacity = kDefaultSymbolCapacity;
   std::vector<int32_t> referenceList;  // line numbers, one slot per pass-2 reference
 };
 
-// Recorded anonymous labels; entries past `entries.size()` read as 0.
+// Recorded anonymous labels; entries past `entries.size()` read as 0. Beside
+// them a tree of maxima over their search keys finds where a scan from the
+// start would stop without scanning.
 struct AnonymousLabelTable {
   std::vector<int32_t> entries;
+  std::vector<int64_t> searchTree;  // node k holds the larger key of nodes 2k and 2k+1; leaves from leafCount
+  std::size_t leafCount = 0;
   int32_t capacity = kDefaultAnonymousCapacity;
 };
 

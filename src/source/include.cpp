@@ -1,6 +1,9 @@
 #include "source/include.h"
 
 #include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "common/run_files.h"
 #include "source/chars.h"
@@ -44,39 +47,69 @@ bool MayInclude(const char* text, std::size_t length) {
   return false;
 }
 
+// The text of one file as the line reader gives it (CR LF read as LF, up to
+// a Ctrl-Z), split into lines. A file included many times is read once.
+struct SourceText {
+  std::string text;
+  std::vector<std::size_t> lineStarts;  // where each line starts; text.size() ends the last
+  bool readError = false;               // reading stopped at an error after these lines
+};
+
 struct ExpandContext {
   bool lineOpen = false;  // the last line written to the work file lacks its line end
   uint32_t lines = 0;     // lines written to the work file
+  // Every name tried so far: the index of its text, or -1 when it could not be opened.
+  std::unordered_map<std::string, int> byName;
+  std::vector<std::unique_ptr<SourceText>> texts;
 };
+
+// The text of the file `name`, read on first use; nullptr when it cannot be opened.
+const SourceText* LoadSource(AssemblyState& state, ExpandContext& ctx, const std::string& name) {
+  auto known = ctx.byName.find(name);
+  if (known != ctx.byName.end()) return known->second < 0 ? nullptr : ctx.texts[known->second].get();
+  LineReader reader;
+  if (!LineReaderOpen(reader, name, true)) {
+    ctx.byName.emplace(name, -1);
+    return nullptr;
+  }
+  RecordSourceFile(state, reader.identity);
+  auto source = std::make_unique<SourceText>();
+  // Past either bound the expansion fails anyway, so no more is read.
+  while (source->lineStarts.size() <= static_cast<std::size_t>(kMaxLinesPerFile) &&
+         source->text.size() <= kMaxExpandedBytes && LineReaderNext(reader)) {
+    source->lineStarts.push_back(source->text.size());
+    source->text.append(reader.lineData, reader.lineSize);
+  }
+  source->readError = reader.readError;
+  LineReaderClose(reader);
+  ctx.byName.emplace(name, static_cast<int>(ctx.texts.size()));
+  ctx.texts.push_back(std::move(source));
+  return ctx.texts.back().get();
+}
 
 ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string& name,
                     const std::string& writtenName, int level, OutFile& work) {
   state.levelLineNumbers[level] = 1;
   state.levelFileNames[level] = name;
-  LineReader reader;
-  if (!LineReaderOpen(reader, name, true) &&
-      (writtenName == name || !LineReaderOpen(reader, writtenName, true))) {
-    return {EXPAND_OPEN_FAILED, level, name};
-  }
-  RecordSourceFile(state, reader.identity);
+  const SourceText* source = LoadSource(state, ctx, name);
+  if (source == nullptr && writtenName != name) source = LoadSource(state, ctx, writtenName);
+  if (source == nullptr) return {EXPAND_OPEN_FAILED, level, name};
   std::string folded;
-  while (LineReaderNext(reader)) {
-    if (state.levelLineNumbers[level] > kMaxLinesPerFile) {
-      LineReaderClose(reader);
-      return {EXPAND_TOO_MANY_LINES, level, name};
-    }
+  const std::size_t lineCount = source->lineStarts.size();
+  for (std::size_t index = 0; index < lineCount; ++index) {
+    if (state.levelLineNumbers[level] > kMaxLinesPerFile) return {EXPAND_TOO_MANY_LINES, level, name};
+    const std::size_t begin = source->lineStarts[index];
+    const std::size_t stop = index + 1 < lineCount ? source->lineStarts[index + 1] : source->text.size();
     // The line is text: it ends at its line end, or at a NUL byte if one comes first.
-    const char* line = reader.lineData;
-    const void* nul = std::memchr(line, '\0', reader.lineSize);
-    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : reader.lineSize;
+    const char* line = source->text.data() + begin;
+    const void* nul = std::memchr(line, '\0', stop - begin);
+    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : stop - begin;
     // The missing line end of the line before, the tag and the line, in one write.
     char head[9];
     std::size_t headLength = 0;
     if (ctx.lineOpen) head[headLength++] = '\n';
-    if (ctx.lines >= kMaxExpandedLines || work.buffer.size() + headLength + 8 + length > kMaxExpandedBytes) {
-      LineReaderClose(reader);
+    if (ctx.lines >= kMaxExpandedLines || work.buffer.size() + headLength + 8 + length > kMaxExpandedBytes)
       return {EXPAND_TOO_LARGE, level, name};
-    }
     ++ctx.lines;
     WriteTag(head + headLength, level, state.levelLineNumbers[level]);
     headLength += 8;
@@ -107,19 +140,11 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     std::size_t count = static_cast<std::size_t>(end - start);
     std::string includeName(start, count);
     std::string asWritten(line + offset, count);
-    if (level + 1 > kMaxIncludeLevel) {
-      LineReaderClose(reader);
-      return {EXPAND_TOO_DEEP, level + 1, includeName};
-    }
+    if (level + 1 > kMaxIncludeLevel) return {EXPAND_TOO_DEEP, level + 1, includeName};
     ExpandResult inner = Expand(state, ctx, includeName, asWritten, level + 1, work);
-    if (inner.failure != EXPAND_OK) {
-      LineReaderClose(reader);
-      return inner;
-    }
+    if (inner.failure != EXPAND_OK) return inner;
   }
-  bool readFailed = reader.readError;
-  LineReaderClose(reader);
-  if (readFailed) return {EXPAND_READ_FAILED, level, name};
+  if (source->readError) return {EXPAND_READ_FAILED, level, name};
   return {EXPAND_OK, level, name};
 }
 

@@ -3,17 +3,56 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/random.h"
 #include "source/chars.h"
 
 namespace {
 
-uint32_t HashName(const char* name, int length) {
-  uint32_t h = 2166136261u;
-  for (int i = 0; i < length; ++i) {
-    h ^= static_cast<unsigned char>(name[i]);
-    h *= 16777619u;
+uint64_t RotateLeft(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+void SipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
+  v0 += v1;
+  v1 = RotateLeft(v1, 13);
+  v1 ^= v0;
+  v0 = RotateLeft(v0, 32);
+  v2 += v3;
+  v3 = RotateLeft(v3, 16);
+  v3 ^= v2;
+  v0 += v3;
+  v3 = RotateLeft(v3, 21);
+  v3 ^= v0;
+  v2 += v1;
+  v1 = RotateLeft(v1, 17);
+  v1 ^= v2;
+  v2 = RotateLeft(v2, 32);
+}
+
+// SipHash-1-3 of the name under the table's key. The key is drawn afresh for
+// every run, so no source can choose names that fall into one probe run.
+uint64_t HashName(const SymbolTable& table, const char* name, int length) {
+  uint64_t v0 = table.hashKey[0] ^ 0x736F6D6570736575ull;
+  uint64_t v1 = table.hashKey[1] ^ 0x646F72616E646F6Dull;
+  uint64_t v2 = table.hashKey[0] ^ 0x6C7967656E657261ull;
+  uint64_t v3 = table.hashKey[1] ^ 0x7465646279746573ull;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  int n = length;
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t m = 0;
+    for (int i = 7; i >= 0; --i) m = (m << 8) | p[i];
+    v3 ^= m;
+    SipRound(v0, v1, v2, v3);
+    v0 ^= m;
   }
-  return h;
+  uint64_t last = static_cast<uint64_t>(length & 0xFF) << 56;
+  for (int i = n - 1; i >= 0; --i) last |= static_cast<uint64_t>(p[i]) << (8 * i);
+  v3 ^= last;
+  SipRound(v0, v1, v2, v3);
+  v0 ^= last;
+  v2 ^= 0xFF;
+  SipRound(v0, v1, v2, v3);
+  SipRound(v0, v1, v2, v3);
+  SipRound(v0, v1, v2, v3);
+  return v0 ^ v1 ^ v2 ^ v3;
 }
 
 bool NameEquals(const SymbolEntry& e, const char* name, int length) {
@@ -23,7 +62,7 @@ bool NameEquals(const SymbolEntry& e, const char* name, int length) {
 void InsertIntoIndex(SymbolTable& table, int32_t index) {
   const SymbolEntry& e = table.entries[static_cast<std::size_t>(index)];
   std::size_t mask = table.hashSlots.size() - 1;
-  std::size_t slot = HashName(e.name, e.nameLength) & mask;
+  std::size_t slot = static_cast<std::size_t>(HashName(table, e.name, e.nameLength)) & mask;
   while (table.hashSlots[slot] != 0) slot = (slot + 1) & mask;
   table.hashSlots[slot] = index + 1;
 }
@@ -39,7 +78,7 @@ void RebuildIndex(SymbolTable& table) {
 int32_t FindName(const SymbolTable& table, const char* name, int length) {
   if (table.hashSlots.empty() || length == 0) return -1;
   std::size_t mask = table.hashSlots.size() - 1;
-  std::size_t slot = HashName(name, length) & mask;
+  std::size_t slot = static_cast<std::size_t>(HashName(table, name, length)) & mask;
   while (table.hashSlots[slot] != 0) {
     int32_t index = table.hashSlots[slot] - 1;
     if (NameEquals(table.entries[static_cast<std::size_t>(index)], name, length)) return index;
@@ -68,6 +107,8 @@ int SignificantName(const char* text, char name[kSignificantNameLength + 1], boo
 void ResetSymbols(AssemblyState& state) {
   SymbolTable& table = state.symbols;
   table.capacity = state.symbolCapacity;
+  table.hashKey[0] = RandomValue();
+  table.hashKey[1] = RandomValue();
   table.entries.clear();
   table.referenceList.clear();
   RebuildIndex(table);

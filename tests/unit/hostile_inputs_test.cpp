@@ -2,6 +2,7 @@
 // console text, the exit status and every file left that it must give. Every
 // run also proves that the sources are unchanged and no work file remains.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,14 @@ struct SourceFile {
   std::string text;
 };
 
+// Something in the run's directory besides the sources, made before the run.
+// Names may lead out of it ("../notes.txt" lies beside the run's directory).
+struct Entry {
+  enum Kind { kSymlink, kHardLink, kFifo, kFile } kind;
+  std::string name;
+  std::string target;  // what a link leads to; a file's text
+};
+
 struct HostileCase {
   std::string name;
   std::vector<SourceFile> sources;
@@ -43,26 +52,37 @@ struct HostileCase {
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 
+
 struct RunResult {
   int status = -1;
   std::string console;
   std::vector<std::string> files;
   std::vector<std::pair<std::string, std::string>> outputs;  // name, contents
+  std::vector<std::string> links;                            // names still symbolic links
+  std::vector<std::pair<std::string, std::string>> outside;  // files made outside the run's directory, after it
 };
 
-// Runs the assembler in a fresh directory holding `sources` and `directories`.
+// Runs the assembler in a fresh directory holding `sources`, `directories`
+// and `entries`; the directory itself lies in a fresh one of its own.
 RunResult RunInFreshDirectory(const std::vector<SourceFile>& sources, const std::vector<std::string>& directories,
-                              const std::vector<std::string>& args,
-                              const std::vector<std::pair<std::string, std::string>>& links = {}) {
+                              const std::vector<std::string>& args, const std::vector<Entry>& entries = {}) {
   static int counter = 0;
-  fs::path dir =
+  fs::path root =
       fs::temp_directory_path() / ("orvik-hostile-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-  fs::remove_all(dir);
+  fs::path dir = root / "run";
+  fs::remove_all(root);
   fs::create_directories(dir);
   for (const std::string& d : directories) fs::create_directories(dir / d);
-  for (const auto& link : links) fs::create_symlink(link.second, dir / link.first);
   for (const SourceFile& f : sources) {
     std::ofstream(dir / f.name, std::ios::binary) << f.text;
+  }
+  for (const Entry& e : entries) {
+    switch (e.kind) {
+      case Entry::kSymlink: fs::create_symlink(e.target, dir / e.name); break;
+      case Entry::kHardLink: fs::create_hard_link(dir / e.target, dir / e.name); break;
+      case Entry::kFifo: EXPECT_EQ(mkfifo((dir / e.name).c_str(), 0600), 0) << e.name; break;
+      case Entry::kFile: std::ofstream(dir / e.name, std::ios::binary) << e.target; break;
+    }
   }
 
   std::vector<std::string> all = {"orvik"};
@@ -88,10 +108,15 @@ RunResult RunInFreshDirectory(const std::vector<SourceFile>& sources, const std:
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     std::string rel = entry.path().lexically_relative(dir).generic_string();
     r.files.push_back(entry.is_directory() ? rel + "/" : rel);
+    if (entry.is_symlink()) r.links.push_back(rel);
     if (entry.is_regular_file()) r.outputs.emplace_back(rel, ReadFile(entry.path()));
   }
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (entry.path() != dir && entry.is_regular_file())
+      r.outside.emplace_back("../" + entry.path().filename().string(), ReadFile(entry.path()));
+  }
   std::sort(r.files.begin(), r.files.end());
-  fs::remove_all(dir);
+  fs::remove_all(root);
   return r;
 }
 
@@ -108,8 +133,23 @@ std::string Shorten(const std::string& text) {
   return text.substr(0, 200) + "\n...[" + std::to_string(text.size()) + " bytes]...\n" + text.substr(text.size() - 200);
 }
 
-void CheckRun(const HostileCase& c, const RunResult& r) {
+// `entries` were made before the run; `links` must still be symbolic links after it.
+void CheckRun(const HostileCase& c, const RunResult& r, const std::vector<Entry>& entries = {},
+              const std::vector<std::string>& links = {}) {
   EXPECT_EQ(r.status, c.status);
+  // What the run found in its way is left as it was: links that were not
+  // replaced stay links, files outside its directory keep their text.
+  EXPECT_EQ(r.links, links);
+  for (const Entry& e : entries) {
+    if (e.kind != Entry::kFile || e.name.rfind("../", 0) != 0) continue;
+    bool found = false;
+    for (const auto& o : r.outside) {
+      if (o.first != e.name) continue;
+      found = true;
+      EXPECT_TRUE(o.second == e.target) << e.name << " was changed";
+    }
+    EXPECT_TRUE(found) << e.name << " is gone";
+  }
   EXPECT_TRUE(r.console == c.console) << "console:\n" << Shorten(r.console) << "\nexpected:\n" << Shorten(c.console);
   EXPECT_EQ(r.files, c.files);
   for (const SourceFile& f : c.sources) {
@@ -734,7 +774,8 @@ TEST(HostileInput, DevicesAreNotRead) {
   CheckRun(include, RunInFreshDirectory(include.sources, {}, include.args));
 
   HostileCase source{"source_is_a_device", {}, {}, {"prog.orv"}, 1, "Unable to open prog.orv.\n", kSourceOnly, {}, {}};
-  CheckRun(source, RunInFreshDirectory({}, {}, source.args, {{"prog.orv", "/dev/zero"}}));
+  const std::vector<Entry> device = {{Entry::kSymlink, "prog.orv", "/dev/zero"}};
+  CheckRun(source, RunInFreshDirectory({}, {}, source.args, device), device, {"prog.orv"});
 }
 
 // Bytes 128 to 255 belong to no character class: as the first character of a
@@ -779,5 +820,145 @@ TEST(HostileInput, EveryHighByteInEveryPositionOfALine) {
     }
   }
 }
+
+// --- the surroundings of a run: links, FIFOs, inputs named like outputs ---
+
+// A run whose directory holds more than its sources before it starts.
+struct SurroundingsCase {
+  HostileCase run;
+  std::vector<Entry> entries;
+  std::vector<std::string> links;  // names still symbolic links after the run
+};
+
+void PrintTo(const SurroundingsCase& c, std::ostream* os) { *os << c.run.name; }
+
+std::vector<SurroundingsCase> SurroundingsCases() {
+  std::vector<SurroundingsCase> t;
+  const std::string program = Program("START   LDA #1\n        .FILES INTHEX,MOTSREC\n");
+  const std::vector<std::string> all = {"PROG.h65", "PROG.h6x", "PROG.hex", "PROG.log",
+                                        "PROG.lst", "PROG.mot", "prog.orv"};
+  const std::string intel = ":02100000A90144\n:00000001FF";
+  const std::string motorola = "S1051000A90140\nS9030000FC";
+  const std::string isSource = ": it is one of the sources.\n";
+  const Entry notes{Entry::kFile, "../notes.txt", "notes that are not the run's\n"};
+
+  // Links and hard links to the source: nothing is ever written to it.
+  t.push_back({{"output_link_to_source", {{"prog.orv", program}}, {}, {"prog.orv"}, 1,
+                kPasses + "Unable to create PROG.lst" + isSource, all, {{"PROG.hex", intel}}, {}},
+               {{Entry::kSymlink, "PROG.lst", "prog.orv"}},
+               {"PROG.lst"}});
+  t.push_back({{"output_hard_link_to_source", {{"prog.orv", program}}, {}, {"prog.orv"}, 1,
+                kPasses + "Unable to create PROG.mot" + isSource, all, {{"PROG.mot", program}}, {}},
+               {{Entry::kHardLink, "PROG.mot", "prog.orv"}},
+               {}});
+  t.push_back({{"work_file_link_to_source", {{"prog.orv", program}}, {}, {"prog.orv"}, 1,
+                "Unable to create PROG.aux" + isSource, {"PROG.aux", "prog.orv"}, {}, {}},
+               {{Entry::kSymlink, "PROG.aux", "prog.orv"}},
+               {"PROG.aux"}});
+  t.push_back({{"log_link_to_source", {{"prog.orv", program}}, {}, {"prog.orv"}, 1,
+                "Unable to create PROG.log" + isSource, {"PROG.log", "prog.orv"}, {}, {}},
+               {{Entry::kSymlink, "PROG.log", "prog.orv"}},
+               {"PROG.log"}});
+  // The same for an included file, and for an include that is simply named like an output.
+  const std::string including = Program("        .INCLUDE DEFS.INC\n        .FILES INTHEX,MOTSREC\n");
+  const SourceFile defs{"DEFS.INC", "START   LDA #1\n"};
+  std::vector<std::string> withDefs = all;
+  withDefs.insert(withDefs.begin(), "DEFS.INC");
+  t.push_back({{"output_link_to_include", {{"prog.orv", including}, defs}, {}, {"prog.orv"}, 1,
+                kPasses + "Unable to create PROG.hex" + isSource, withDefs, {{"PROG.mot", motorola}}, {}},
+               {{Entry::kSymlink, "PROG.hex", "DEFS.INC"}},
+               {"PROG.hex"}});
+  t.push_back({{"output_hard_link_to_include", {{"prog.orv", including}, defs}, {}, {"prog.orv"}, 1,
+                kPasses + "Unable to create PROG.hex" + isSource, withDefs, {{"PROG.hex", defs.text}}, {}},
+               {{Entry::kHardLink, "PROG.hex", "DEFS.INC"}},
+               {}});
+  t.push_back({{"include_named_like_an_output",
+                {{"prog.orv", Program("        .INCLUDE PROG.hex\n        .FILES INTHEX,MOTSREC\n")},
+                 {"PROG.hex", "START   LDA #1\n"}},
+                {},
+                {"prog.orv"},
+                1,
+                kPasses + "Unable to create PROG.hex" + isSource,
+                all,
+                {{"PROG.mot", motorola}},
+                {}},
+               {},
+               {}});
+  // A link to any other file is replaced by the new file; what it led to is untouched.
+  t.push_back({{"output_link_to_unrelated_file", {{"prog.orv", program}}, {}, {"prog.orv"}, 0, kPasses, all,
+                {{"PROG.mot", motorola}, {"PROG.hex", intel}}, {}},
+               {notes, {Entry::kSymlink, "PROG.mot", "../notes.txt"}},
+               {}});
+  t.push_back({{"output_hard_link_to_unrelated_file", {{"prog.orv", program}}, {}, {"prog.orv"}, 0, kPasses, all,
+                {{"PROG.hex", intel}}, {{"PROG.lst", "START   LDA #1\n"}}},
+               {notes, {Entry::kHardLink, "PROG.lst", "../notes.txt"}},
+               {}});
+  t.push_back({{"work_file_link_to_unrelated_file", {{"prog.orv", program}}, {}, {"prog.orv"}, 0, kPasses, all,
+                {{"PROG.hex", intel}}, {}},
+               {notes, {Entry::kSymlink, "PROG.aux", "../notes.txt"}},
+               {}});
+  t.push_back({{"stale_work_file", {{"prog.orv", program}}, {}, {"prog.orv"}, 0, kPasses, all, {{"PROG.hex", intel}}, {}},
+               {{Entry::kFile, "PROG.aux", "left by a run that was killed\n"}},
+               {}});
+  t.push_back({{"dangling_output_link", {{"prog.orv", program}}, {}, {"prog.orv"}, 0, kPasses, all,
+                {{"PROG.hex", intel}}, {{"PROG.lst", "START   LDA #1\n"}}},
+               {{Entry::kSymlink, "PROG.lst", "nowhere.txt"}},
+               {}});
+  // A FIFO is never opened: no run waits for a reader.
+  t.push_back({{"output_name_is_a_fifo", {{"prog.orv", program}}, {}, {"prog.orv"}, 1,
+                kPasses + "Unable to create PROG.lst.\n", all, {{"PROG.hex", intel}}, {}},
+               {{Entry::kFifo, "PROG.lst", ""}},
+               {}});
+  t.push_back({{"work_file_name_is_a_fifo", {{"prog.orv", program}}, {}, {"prog.orv"}, 1,
+                "Unable to create PROG.aux.\n", {"PROG.aux", "prog.orv"}, {}, {}},
+               {{Entry::kFifo, "PROG.aux", ""}},
+               {}});
+
+  // A read error is not the end of the file.
+  if (fs::exists("/proc/self/mem")) {
+    t.push_back({{"include_read_error", {{"prog.orv", Program("        .INCLUDE /proc/self/mem\n")}}, {}, {"prog.orv"}, 1,
+                  "ERROR! Unable to read /PROC/SELF/MEM.\n    Called from: prog.orv, line 2.\n", kSourceOnly, {}, {}},
+                 {},
+                 {}});
+    t.push_back({{"source_read_error", {}, {}, {"prog.orv"}, 1, "ERROR! Unable to read prog.orv.\n", kSourceOnly, {}, {}},
+                 {{Entry::kSymlink, "prog.orv", "/proc/self/mem"}},
+                 {"prog.orv"}});
+  }
+
+  // Includes that fan out stop at 16,777,215 expanded lines: the 20th line of
+  // B.INC, included from line 877 of the 799th A.INC, would be one more.
+  t.push_back({{"includes_that_fan_out",
+                {{"prog.orv", Repeat("        .INCLUDE A.INC\n", 1000)},
+                 {"A.INC", Repeat("        .INCLUDE B.INC\n", 1000)},
+                 {"B.INC", std::string(20, '\n')}},
+                {},
+                {"prog.orv"},
+                1,
+                "ERROR! Source too large after including B.INC.\n    Called from: A.INC, line 877.\n",
+                {"A.INC", "B.INC", "prog.orv"},
+                {},
+                {}},
+               {},
+               {}});
+  // One page of 2^31 rows asks for a listing of more than 1 GiB: the listing
+  // fails like a full disk, the other files are written.
+  t.push_back({{"page_of_two_billion_rows", {{"prog.orv", Program("        .PRINT ROWS=2147483647\n        .PAGE\n        NOP\n")}},
+                {}, {"prog.orv"}, 1, kPasses + "Unable to create PROG.lst.\n",
+                {"PROG.h65", "PROG.h6x", "PROG.log", "prog.orv"}, {{"PROG.h6x", " 1000 EA \n"}}, {}},
+               {},
+               {}});
+  return t;
+}
+
+class Surroundings : public ::testing::TestWithParam<SurroundingsCase> {};
+
+TEST_P(Surroundings, NothingIsWrittenOntoAnInputOrThroughALink) {
+  const SurroundingsCase& c = GetParam();
+  RunResult r = RunInFreshDirectory(c.run.sources, c.run.directories, c.run.args, c.entries);
+  CheckRun(c.run, r, c.entries, c.links);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Surroundings, ::testing::ValuesIn(SurroundingsCases()),
+                         [](const ::testing::TestParamInfo<SurroundingsCase>& info) { return info.param.run.name; });
 
 }  // namespace
