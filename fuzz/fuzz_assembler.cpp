@@ -9,8 +9,10 @@
 //   - the exit status is 0 or 1;
 //   - the work file PROG.aux is gone;
 //   - the source files are unchanged, byte for byte;
-//   - nothing but the sources and PROG.<known extension> is left;
-//   - with status 0, the log, the listing, the raw object file and the dump exist.
+//   - nothing but the sources and PROG.<known extension> is left (no
+//     temporary file of an output either);
+//   - with status 0, the log, the listing, the raw object file and the dump
+//     exist, and the log reports no error (an error in any pass fails the run).
 // A broken rule aborts, and libFuzzer keeps the input. The sanitizers the target
 // is built with catch the rest.
 //
@@ -222,6 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const char* out : {"PROG.log", "PROG.lst", "PROG.h6x", "PROG.h65"}) {
       if (!IsRegularFile(out)) Fail("completed run without", out);
     }
+    std::string log;
+    if (ReadFile("PROG.log", log) && log.find("\n    ERROR! ") != std::string::npos)
+      Fail("status 0 after an error in", "PROG.log");
   }
 
   if (chdir(previous) != 0) Fail("cannot leave", dir);

@@ -4,26 +4,25 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "common/platform.h"
 
 namespace {
 
 // A signal handler cannot reach the run's state, so the names it removes are
-// kept here, copied in advance; the handler only reads the slots.
+// kept here, copied in advance. Whoever takes a name out of its slot (the
+// handler, or the run when it no longer guards the file) takes it with an
+// exchange, so exactly one of them has it.
 constexpr int kSlots = 64;
-std::atomic<const char*> g_slots[kSlots];
-static_assert(std::atomic<const char*>::is_always_lock_free, "the handler reads the slots without a lock");
-// Copies no longer guarded, freed when the run ends (never while a handler may read them).
-std::vector<char*> g_retired;
+std::atomic<char*> g_slots[kSlots];
+static_assert(std::atomic<char*>::is_always_lock_free, "the handler reads the slots without a lock");
 volatile std::sig_atomic_t g_committing = 0;
 volatile std::sig_atomic_t g_deferredSignal = 0;
 
 void RemoveGuardedFiles() {
   for (auto& slot : g_slots) {
     const char* name = slot.exchange(nullptr);
-    if (name != nullptr) RemoveFile(name);
+    if (name != nullptr) RemoveFile(name);  // not freed: the process ends
   }
 }
 
@@ -46,31 +45,24 @@ void BeginGuardedRun() {
 
 void EndGuardedRun() {
   RestoreRunSignals();
-  for (auto& slot : g_slots) {
-    const char* name = slot.exchange(nullptr);
-    if (name != nullptr) g_retired.push_back(const_cast<char*>(name));
-  }
-  for (char* name : g_retired) std::free(name);
-  g_retired.clear();
+  for (auto& slot : g_slots) std::free(slot.exchange(nullptr));
 }
 
 int GuardFile(const std::string& name) {
-  g_retired.reserve(g_retired.size() + 1);  // UnguardFile then needs no allocation
+  char* copy = static_cast<char*>(std::malloc(name.size() + 1));
+  if (copy == nullptr) return -1;
+  std::memcpy(copy, name.c_str(), name.size() + 1);
   for (int i = 0; i < kSlots; ++i) {
-    if (g_slots[i].load() != nullptr) continue;
-    char* copy = static_cast<char*>(std::malloc(name.size() + 1));
-    if (copy == nullptr) return -1;
-    std::memcpy(copy, name.c_str(), name.size() + 1);
-    g_slots[i].store(copy);
-    return i;
+    char* empty = nullptr;
+    if (g_slots[i].compare_exchange_strong(empty, copy)) return i;
   }
+  std::free(copy);
   return -1;
 }
 
 void UnguardFile(int slot) {
   if (slot < 0 || slot >= kSlots) return;
-  const char* name = g_slots[slot].exchange(nullptr);
-  if (name != nullptr) g_retired.push_back(const_cast<char*>(name));
+  std::free(g_slots[slot].exchange(nullptr));
 }
 
 void BeginCommit() { g_committing = 1; }

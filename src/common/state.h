@@ -189,6 +189,7 @@ struct AssemblyState {
   int32_t lowestAddress = 65535;
   int32_t highestAddress = 0;
   ObjectData object;
+  uint64_t maxObjectBytes = kMaxObjectBytes;  // the bound on object.byteCount
 
   // --- the current line as the listing needs it (set by the driver) ---
   const char* workLine = nullptr;  // the work-file line with its 8-character tag

@@ -520,22 +520,27 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
 
 }  // namespace
 
-int RunOrvik(int argc, const char* const* argv, std::FILE* input, std::FILE* console) {
-  std::unique_ptr<AssemblyState> state(new AssemblyState());
-  OutAttach(state->console, console);
+int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {
   BeginGuardedRun();
   int status = 1;
   // Allocation failures are the standard library's: they are caught here,
   // once, and end the run cleanly with its message.
   try {
-    status = RunWithState(*state, argc, argv, input);
+    status = RunWithState(state, argc, argv, input);
   } catch (const std::bad_alloc&) {
-    status = EndOutOfMemory(*state);
+    status = EndOutOfMemory(state);
   } catch (const std::length_error&) {
-    status = EndOutOfMemory(*state);
+    status = EndOutOfMemory(state);
   }
-  OutClose(state->console);
-  state.reset();
+  OutFlush(state.console);
   EndGuardedRun();
+  return status;
+}
+
+int RunOrvik(int argc, const char* const* argv, std::FILE* input, std::FILE* console) {
+  std::unique_ptr<AssemblyState> state(new AssemblyState());
+  OutAttach(state->console, console);
+  int status = RunAssembler(*state, argc, argv, input);
+  OutClose(state->console);
   return status;
 }

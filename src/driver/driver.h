@@ -9,5 +9,7 @@
 // program name). `input` serves the file-name prompt, `console` takes all
 // console output. Returns the exit status.
 int RunOrvik(int argc, const char* const* argv, std::FILE* input, std::FILE* console);
+// The same run on a state the caller made, its console already attached.
+int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::FILE* input);
 // The passes and outputs for a state whose sourcePath and baseName are set.
 int RunPasses(AssemblyState& state);

@@ -56,7 +56,7 @@ void WriteObjectRecord(AssemblyState& state) {
   if (count <= 0) return;
   if (static_cast<std::size_t>(count) > state.lineCode.size())
     count = static_cast<int32_t>(state.lineCode.size());
-  if (state.object.byteCount + static_cast<uint64_t>(count) > kMaxObjectBytes) {
+  if (state.object.byteCount + static_cast<uint64_t>(count) > state.maxObjectBytes) {
     state.outOfMemory = true;
     return;
   }

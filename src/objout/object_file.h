@@ -12,8 +12,8 @@ void BeginObjectRecords(AssemblyState& state);
 void EndObjectRecords(AssemblyState& state);
 // Appends the current line's record to state.rawObject, places its bytes in
 // the rows of state.object and keeps codeChecksum, lowestAddress and
-// highestAddress. Does nothing for a line without bytes. Past kMaxObjectBytes
-// it keeps nothing more and sets state.outOfMemory.
+// highestAddress. Does nothing for a line without bytes. Past
+// state.maxObjectBytes it keeps nothing more and sets state.outOfMemory.
 void WriteObjectRecord(AssemblyState& state);
 // Writes the object dump, baseName + ".h65", from the rows: each row its
 // address and bytes, rows separated by line ends, no line end after the last.

@@ -45,7 +45,8 @@ void WriteBlankLines(OutFile& out, int64_t count) {
                                      '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
                                      '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n',
                                      '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n'};
-  while (count > 0) {
+  // Once the file has failed (it passed its size limit) nothing more reaches it.
+  while (count > 0 && !out.failed) {
     int64_t n = count < 64 ? count : 64;
     OutWrite(out, kNewlines, static_cast<std::size_t>(n));
     count -= n;

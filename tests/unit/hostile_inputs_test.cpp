@@ -961,4 +961,32 @@ TEST_P(Surroundings, NothingIsWrittenOntoAnInputOrThroughALink) {
 INSTANTIATE_TEST_SUITE_P(Table, Surroundings, ::testing::ValuesIn(SurroundingsCases()),
                          [](const ::testing::TestParamInfo<SurroundingsCase>& info) { return info.param.run.name; });
 
+// The object code a run keeps is bounded; past the bound the run ends as
+// when memory runs out. (The bound is lowered here; it is 512 MiB.)
+TEST(HostileInput, ObjectCodeBeyondItsBoundEndsTheRun) {
+  EXPECT_EQ(AssemblyState{}.maxObjectBytes, kMaxObjectBytes);
+  fs::path dir = fs::temp_directory_path() / ("orvik-object-bound-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string source = Program(Repeat("        .FILL 256,$EA\n", 20));
+  std::ofstream(dir / "prog.orv", std::ios::binary) << source;
+  fs::path before = fs::current_path();
+  fs::current_path(dir);
+  AssemblyState state;
+  OutMemory(state.console);
+  state.maxObjectBytes = 4096;  // 16 of the 20 lines fit
+  const char* argv[] = {"orvik", "prog.orv"};
+  int status = RunAssembler(state, 2, argv, nullptr);
+  fs::current_path(before);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(state.console.buffer, kPasses + "ERROR! Not enough memory.\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, kLogOnly);
+  std::string log = ReadFile((dir / "PROG.log").string());
+  EXPECT_NE(log.find("Pass 4: \n    ERROR! Not enough memory.\n"), std::string::npos) << log;
+  fs::remove_all(dir);
+}
+
 }  // namespace
