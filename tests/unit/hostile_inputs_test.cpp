@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -986,6 +987,58 @@ TEST(HostileInput, ObjectCodeBeyondItsBoundEndsTheRun) {
   EXPECT_EQ(left, kLogOnly);
   std::string log = ReadFile((dir / "PROG.log").string());
   EXPECT_NE(log.find("Pass 4: \n    ERROR! Not enough memory.\n"), std::string::npos) << log;
+  fs::remove_all(dir);
+}
+
+// SOURCE_DATE_EPOCH fixes the title's time stamp when it is a number of
+// seconds, blanks around it allowed; anything else, and an instant whose
+// year an int cannot hold, gives the time of the run.
+TEST(HostileInput, SourceDateEpochValues) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string runYear = std::to_string(local.tm_year + 1900);
+  const struct {
+    const char* value;
+    const char* stamp;  // nullptr: the time of the run
+  } cases[] = {
+      {"1735689600", "Wed Jan 01 00:00:00 2025"},
+      {" 1735689600 ", "Wed Jan 01 00:00:00 2025"},
+      {"\t1735689600\n", "Wed Jan 01 00:00:00 2025"},
+      {"-1", "Wed Dec 31 23:59:59 1969"},
+      {"253402300800", "Sat Jan 01 00:00:00 10000"},
+      {"67767976233532800", nullptr},
+      {"1735689600x", nullptr},
+      {"1 2", nullptr},
+      {"", nullptr},
+  };
+  fs::path dir = fs::temp_directory_path() / ("orvik-epoch-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "prog.orv", std::ios::binary) << Program("        NOP\n");
+  fs::path before = fs::current_path();
+  fs::current_path(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("SOURCE_DATE_EPOCH=\"") + c.value + "\"");
+    setenv("SOURCE_DATE_EPOCH", c.value, 1);
+    std::FILE* console = std::tmpfile();
+    const char* argv[] = {"orvik", "prog.orv"};
+    EXPECT_EQ(RunOrvik(2, argv, nullptr, console), 0);
+    std::fclose(console);
+    std::string log = ReadFile("PROG.log");
+    std::string title = log.substr(0, log.find('\n'));
+    const std::string head = " prog.orv   Orvik v.1.00a, Dec 21 2026  -- ";
+    ASSERT_EQ(title.substr(0, head.size()), head);
+    std::string stamp = title.substr(head.size());
+    if (c.stamp != nullptr) {
+      EXPECT_EQ(stamp, c.stamp);
+    } else {
+      ASSERT_GE(stamp.size(), 24u) << stamp;
+      EXPECT_EQ(stamp.substr(20), runYear) << stamp;
+    }
+  }
+  setenv("SOURCE_DATE_EPOCH", "1735689600", 1);
+  fs::current_path(before);
   fs::remove_all(dir);
 }
 
