@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 #endif
 
 #ifdef _WIN32
@@ -122,7 +125,20 @@ std::FILE* CreateNewFile(const std::string& name) {
   return stream;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool ReplaceFile(const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(SYS_renameat2)
+  // Exchanging the two names and then removing the old file is as atomic as
+  // a rename over it, and much cheaper on file systems (ext4) that flush a
+  // file renamed over another at once. Where the exchange is refused (no
+  // such file yet, a file system without it) the plain rename follows.
+  constexpr unsigned kRenameExchange = 2;  // RENAME_EXCHANGE of <linux/fs.h>
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameExchange) == 0) {
+    unlink(from.c_str());
+    return true;
+  }
+#endif
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
 
 bool RemoveFile(const char* name) { return unlink(name) == 0; }
 
