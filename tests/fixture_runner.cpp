@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,10 +129,14 @@ TEST_P(Fixture, OutputsMatch) {
   fs::remove_all(work);
 }
 
+// Each case is named after its folder, with every character that a test name
+// cannot hold (such as '-') made '_'.
 INSTANTIATE_TEST_SUITE_P(Cases, Fixture, ::testing::ValuesIn(FixtureNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
                            return name;
                          });
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "common/state.h"
 #include "directives/control.h"
 #include "directives/data.h"
@@ -45,6 +47,18 @@ std::vector<int> Repeat(int count, int byte) { return std::vector<int>(static_ca
 
 std::vector<int> Bytes(const AssemblyState& state) {
   return std::vector<int>(state.lineCode.begin(), state.lineCode.begin() + state.lineCodeLength);
+}
+
+// The test name of a directive line; every table line starts with the '.',
+// which the name leaves out.
+std::string LineName(const char* line, bool blanks) {
+  return case_names::FromLine(line[0] == '.' ? line + 1 : line, blanks);
+}
+
+std::string Hex(int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+  return text;
 }
 
 // Runs the directive line through DispatchDirective.
@@ -106,6 +120,8 @@ struct DataCase {
   uint32_t flags;   // LineFlags afterwards, starting from 0
   int pass;
 };
+
+void PrintTo(const DataCase& c, std::ostream* os) { *os << case_names::Quoted(c.line) << " in pass " << c.pass; }
 
 constexpr uint32_t SHOW = LF_SHOW_ADDRESS;
 
@@ -261,7 +277,10 @@ const DataCase kDataCases[] = {
     {".SKIPW $1234,X\n", ERR_NONE, {0x2C}, 1, SHOW, 3},  // whatever follows is ignored
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, DataDirective, ::testing::ValuesIn(kDataCases));
+INSTANTIATE_TEST_SUITE_P(Table, DataDirective, ::testing::ValuesIn(kDataCases),
+                         case_names::Names(
+                             kDataCases, [](const DataCase& c, bool blanks) { return LineName(c.line, blanks); },
+                             [](const DataCase& c) { return "pass" + std::to_string(c.pass); }));
 
 TEST(DataDirective, SkipsAreNoInstructions) {
   AssemblyState state = NewState(4, kStart);
@@ -280,6 +299,8 @@ struct EquCase {
   ErrorCode code;
   uint16_t value;  // of LABEL afterwards
 };
+
+void PrintTo(const EquCase& c, std::ostream* os) { *os << case_names::Quoted(c.line) << " at $" << Hex(c.location); }
 
 class Equ : public ::testing::TestWithParam<EquCase> {};
 
@@ -315,7 +336,10 @@ const EquCase kEquCases[] = {
     {".EQU *+\n", kStart, ERR_SYNTAX, kStart},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Equ, ::testing::ValuesIn(kEquCases));
+INSTANTIATE_TEST_SUITE_P(Table, Equ, ::testing::ValuesIn(kEquCases),
+                         case_names::Names(
+                             kEquCases, [](const EquCase& c, bool blanks) { return LineName(c.line, blanks); },
+                             [](const EquCase& c) { return "at_" + Hex(c.location); }));
 
 TEST(EquDirective, OnALineWithoutLabelSetsTheMostRecentLabel) {
   AssemblyState state = NewState(3, kStart);
@@ -346,6 +370,10 @@ struct LocationCase {
   std::vector<int> bytes;
   uint32_t flags;
 };
+
+void PrintTo(const LocationCase& c, std::ostream* os) {
+  *os << case_names::Quoted(c.line) << " in pass " << c.pass << " at $" << Hex(c.start);
+}
 
 class Location : public ::testing::TestWithParam<LocationCase> {};
 
@@ -400,7 +428,13 @@ const LocationCase kLocationCases[] = {
     {".ALIGN $8000,$55\n", 4, 0x0001, ERR_NONE, 0x0001, 0x8000, Repeat(0x7FFF, 0x55), ORIGIN},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Location, ::testing::ValuesIn(kLocationCases));
+INSTANTIATE_TEST_SUITE_P(Table, Location, ::testing::ValuesIn(kLocationCases),
+                         case_names::Names(
+                             kLocationCases,
+                             [](const LocationCase& c, bool blanks) { return LineName(c.line, blanks); },
+                             [](const LocationCase& c) {
+                               return "pass" + std::to_string(c.pass) + "_at_" + Hex(c.start);
+                             }));
 
 // ---------------------------------------------------------------------------
 // TITLE, END, INCLUDE, ECHO, LIST, NOLIST, PAGE
@@ -502,6 +536,8 @@ struct PrintCase {
   bool sortOpcodesByCount;
 };
 
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << case_names::Quoted(c.line); }
+
 class Print : public ::testing::TestWithParam<PrintCase> {};
 
 TEST_P(Print, Settings) {
@@ -545,7 +581,9 @@ const PrintCase kPrintCases[] = {
     {".PRINT CSORT=A SSORT=L SRCLINES=N CHKSUM\n", OPT_CHKSUM, 78, 60, false, false, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Print, ::testing::ValuesIn(kPrintCases));
+INSTANTIATE_TEST_SUITE_P(Table, Print, ::testing::ValuesIn(kPrintCases),
+                         case_names::Names(kPrintCases,
+                                           [](const PrintCase& c, bool blanks) { return LineName(c.line, blanks); }));
 
 TEST(PrintDirective, SettingsAreOnlyTurnedOff) {
   AssemblyState state = NewState(3, kStart);
@@ -566,6 +604,8 @@ struct FilesCase {
   int32_t romSize;   // ROMSIZE starts at 777
   uint32_t flags;
 };
+
+void PrintTo(const FilesCase& c, std::ostream* os) { *os << case_names::Quoted(c.line); }
 
 class Files : public ::testing::TestWithParam<FilesCase> {};
 
@@ -596,6 +636,8 @@ const FilesCase kFilesCases[] = {
     {".FILES\n", ERR_NONE, 0, 777, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Files, ::testing::ValuesIn(kFilesCases));
+INSTANTIATE_TEST_SUITE_P(Table, Files, ::testing::ValuesIn(kFilesCases),
+                         case_names::Names(kFilesCases,
+                                           [](const FilesCase& c, bool blanks) { return LineName(c.line, blanks); }));
 
 }  // namespace

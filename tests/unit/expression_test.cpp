@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "common/state.h"
 #include "expr/evaluator.h"
 #include "expr/lexer.h"
@@ -14,6 +15,8 @@ struct ExprCase {
   int32_t value;
   ErrorCode code;
 };
+
+void PrintTo(const ExprCase& c, std::ostream* os) { *os << case_names::Quoted(c.text); }
 
 // A state with a few symbols: TEN = 10, MINUS = -1 (reads 65535), AND: = 7.
 AssemblyState StateWithSymbols() {
@@ -139,7 +142,10 @@ const ExprCase kCases[] = {
     {"2\n", 2, ERR_NONE},  // a line feed is a blank
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExpressionTable, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ExpressionTable, ::testing::ValuesIn(kCases),
+                         case_names::Names(kCases, [](const ExprCase& c, bool blanks) {
+                           return case_names::FromText(c.text, blanks);
+                         }));
 
 TEST(Expression, ModuloSkipsWhatIsJoinedToPercent) {
   AssemblyState state = StateWithSymbols();

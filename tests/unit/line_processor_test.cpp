@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "common/state.h"
 #include "cpu6502/line_processor.h"
 #include "symbols/anonymous.h"
@@ -67,6 +68,8 @@ struct LineCase {
   const char* label;  // the label the line defines, or nullptr
   int anonymous;      // anonymous labels recorded
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << case_names::Quoted(c.line); }
 
 class Line : public ::testing::TestWithParam<LineCase> {};
 
@@ -171,7 +174,10 @@ const LineCase kLineCases[] = {
     {" @ NOP\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 0},     // '@' not in column 1
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Line, ::testing::ValuesIn(kLineCases));
+INSTANTIATE_TEST_SUITE_P(Table, Line, ::testing::ValuesIn(kLineCases),
+                         case_names::Names(kLineCases, [](const LineCase& c, bool blanks) {
+                           return case_names::FromLine(c.line, blanks);
+                         }));
 
 TEST(LineProcessor, EquLineShowsTheValueNotTheAddress) {
   AssemblyState state = NewState(3);
