@@ -53,8 +53,8 @@ void BuildTitleText(AssemblyState& state, std::time_t when, bool utc) {
   t.assign(" ");
   t += state.sourcePath;
   t += "   ";
-  t += "Orvik";
-  t += " v.1.00a, ";
+  t += kProgramName;
+  t += kVersion;
   t += kReleaseDate;
   t += "  -- ";
   t += stamp;
@@ -102,3 +102,34 @@ void ReportTooManyErrors(AssemblyState& state) {
 void ReportMissingEnd(AssemblyState& state) { Both(state, "WARNING! No .END directive. Assuming End-Of-File.\n"); }
 
 void ReportMissingOrigin(AssemblyState& state) { Both(state, "WARNING! No ORG directive.\n"); }
+
+void WriteVersion(OutFile& out) {
+  OutPuts(out, kProgramName);
+  OutPuts(out, kVersion);
+  OutPuts(out, kReleaseDate);
+  OutPutc(out, '\n');
+}
+
+void WriteUsage(OutFile& out) {
+  OutPuts(out,
+          "Usage: orvik [-a=N] [-s=N] name[.orv]\n"
+          "       orvik name\n"
+          "       orvik\n"
+          "       orvik --help | --version\n"
+          "Assembles a MOS 6502 source file written in Orvik's dialect.\n"
+          "\n"
+          "  name    the source file; \".orv\" is added to a name without an extension,\n"
+          "          and a name with any other extension is refused\n"
+          "  -s=N    raises the symbol table capacity (default 2000)\n"
+          "  -a=N    raises the anonymous label capacity (default 1000)\n"
+          "          (/s and /a work too; the separator is optional: -s5000)\n"
+          "  With one argument, that argument is the file name, whatever it looks like.\n"
+          "  With none, the file name is asked for.\n"
+          "\n"
+          "The files go next to the source, named after it in upper case without\n"
+          "\".orv\": .log, .lst, .h6x and .h65 always; .xrf, .hex, .mot, .mos and .bin\n"
+          "when the source asks for them (PRINT and FILES).\n"
+          "\n"
+          "Exit status: 0 when pass 4 was completed without errors and every file was\n"
+          "written, 1 otherwise.\n");
+}

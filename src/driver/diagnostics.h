@@ -6,6 +6,8 @@
 
 #include "common/state.h"
 
+inline constexpr const char* kProgramName = "Orvik";
+inline constexpr const char* kVersion = " v.1.00a, ";
 inline constexpr const char* kReleaseDate = "Dec 21 2026";
 
 // Builds the first form of titleText for the instant `when`, in UTC when
@@ -22,3 +24,7 @@ void ReportPageWarning(AssemblyState& state, const char* lineText, std::size_t l
 void ReportTooManyErrors(AssemblyState& state);
 void ReportMissingEnd(AssemblyState& state);
 void ReportMissingOrigin(AssemblyState& state);
+// "Orvik v.1.00a, Dec 21 2026\n", for --version.
+void WriteVersion(OutFile& out);
+// The usage summary of --help.
+void WriteUsage(OutFile& out);

@@ -491,6 +491,14 @@ bool SourceReadable(AssemblyState& state, const std::string& path) {
 
 int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {
   std::string name;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    WriteUsage(state.console);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    WriteVersion(state.console);
+    return 0;
+  }
   if (argc <= 1) {
     OutPuts(state.console, "Assembler filename (*.orv): ");
     OutFlush(state.console);

@@ -50,6 +50,7 @@ bool MayInclude(const char* text, std::size_t length) {
 // The text of one file as the line reader gives it (CR LF read as LF, up to
 // a Ctrl-Z), split into lines. A file included many times is read once.
 struct SourceText {
+  std::string path;  // the name it was opened under
   std::string text;
   std::vector<std::size_t> lineStarts;  // where each line starts; text.size() ends the last
   bool readError = false;               // reading stopped at an error after these lines
@@ -74,6 +75,7 @@ const SourceText* LoadSource(AssemblyState& state, ExpandContext& ctx, const std
   }
   RecordSourceFile(state, reader.identity);
   auto source = std::make_unique<SourceText>();
+  source->path = name;
   // Past either bound the expansion fails anyway, so no more is read.
   while (source->lineStarts.size() <= static_cast<std::size_t>(kMaxLinesPerFile) &&
          source->text.size() <= kMaxExpandedBytes && LineReaderNext(reader)) {
@@ -87,13 +89,45 @@ const SourceText* LoadSource(AssemblyState& state, ExpandContext& ctx, const std
   return ctx.texts.back().get();
 }
 
-ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string& name,
-                    const std::string& writtenName, int level, OutFile& work) {
-  state.levelLineNumbers[level] = 1;
-  state.levelFileNames[level] = name;
+bool IsAbsolutePath(const std::string& name) {
+#ifdef _WIN32
+  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') return true;
+  if (!name.empty() && name[0] == '\\') return true;
+#endif
+  return !name.empty() && name[0] == '/';
+}
+
+// The directory part of `path`, with its final separator; empty for a bare name.
+std::string DirectoryOf(const std::string& path) {
+#ifdef _WIN32
+  std::size_t slash = path.find_last_of("/\\:");
+#else
+  std::size_t slash = path.rfind('/');
+#endif
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Opens an included file: relative to the current directory, upper-cased and
+// then as written; failing that, beside the file that includes it, in the
+// same two forms. `includerDirectory` is empty for the source itself.
+const SourceText* OpenIncluded(AssemblyState& state, ExpandContext& ctx, const std::string& name,
+                               const std::string& writtenName, const std::string& includerDirectory) {
   const SourceText* source = LoadSource(state, ctx, name);
   if (source == nullptr && writtenName != name) source = LoadSource(state, ctx, writtenName);
+  if (source != nullptr || includerDirectory.empty() || IsAbsolutePath(name)) return source;
+  source = LoadSource(state, ctx, includerDirectory + name);
+  if (source == nullptr && writtenName != name) source = LoadSource(state, ctx, includerDirectory + writtenName);
+  return source;
+}
+
+ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string& name,
+                    const std::string& writtenName, const std::string& includerDirectory, int level,
+                    OutFile& work) {
+  state.levelLineNumbers[level] = 1;
+  state.levelFileNames[level] = name;
+  const SourceText* source = OpenIncluded(state, ctx, name, writtenName, includerDirectory);
   if (source == nullptr) return {EXPAND_OPEN_FAILED, level, name};
+  const std::string directory = DirectoryOf(source->path);
   std::string folded;
   const std::size_t lineCount = source->lineStarts.size();
   for (std::size_t index = 0; index < lineCount; ++index) {
@@ -141,7 +175,7 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     std::string includeName(start, count);
     std::string asWritten(line + offset, count);
     if (level + 1 > kMaxIncludeLevel) return {EXPAND_TOO_DEEP, level + 1, includeName};
-    ExpandResult inner = Expand(state, ctx, includeName, asWritten, level + 1, work);
+    ExpandResult inner = Expand(state, ctx, includeName, asWritten, directory, level + 1, work);
     if (inner.failure != EXPAND_OK) return inner;
   }
   if (source->readError) return {EXPAND_READ_FAILED, level, name};
@@ -153,7 +187,7 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
 ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
                             int level, OutFile& work) {
   ExpandContext ctx;
-  return Expand(state, ctx, name, writtenName, level, work);
+  return Expand(state, ctx, name, writtenName, std::string(), level, work);
 }
 
 void ReportExpandFailure(AssemblyState& state, const ExpandResult& result) {

@@ -30,7 +30,9 @@ struct ExpandResult {
 // Copies file `name` (at `level`) and every file it includes into `work`
 // (a memory file), and records the identity of every file read as a source.
 // `writtenName` is the name as written on the .INCLUDE line; it is tried when
-// `name` (folded to upper case) cannot be opened.
+// `name` (folded to upper case) cannot be opened. An included file that is
+// found in neither form relative to the current directory is looked for in
+// both forms beside the file that includes it (unless its name is absolute).
 ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
                             int level, OutFile& work);
 // Writes the two-line console report of a failed expansion.
