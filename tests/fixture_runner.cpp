@@ -11,7 +11,11 @@
 // DIR/<case>/ for review.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -28,6 +32,22 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+int ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return getpid();
+#endif
+}
+
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,7 +90,7 @@ TEST_P(Fixture, OutputsMatch) {
   const fs::path expect = dir / "expect";
   ASSERT_TRUE(fs::exists(expect / "status")) << "fixture without expect/status";
 
-  fs::path work = fs::temp_directory_path() / ("orvik-fixture-" + GetParam() + "-" + std::to_string(getpid()));
+  fs::path work = fs::temp_directory_path() / ("orvik-fixture-" + GetParam() + "-" + std::to_string(ProcessId()));
   fs::remove_all(work);
   fs::create_directories(work);
   if (fs::exists(dir / "src")) fs::copy(dir / "src", work, fs::copy_options::recursive);
@@ -85,14 +105,20 @@ TEST_P(Fixture, OutputsMatch) {
   for (const std::string& a : args) argv.push_back(a.c_str());
 
   std::FILE* input = nullptr;
-  if (fs::exists(dir / "stdin")) input = std::fopen((dir / "stdin").c_str(), "r");
-  if (input == nullptr) input = std::fopen("/dev/null", "r");
-  std::FILE* console = std::tmpfile();
+  if (fs::exists(dir / "stdin")) input = std::fopen((dir / "stdin").string().c_str(), "rb");
+#ifdef _WIN32
+  if (input == nullptr) input = std::fopen("NUL", "rb");
+#else
+  if (input == nullptr) input = std::fopen("/dev/null", "rb");
+#endif
+  // The console goes to a file beside the run's directory, not in it.
+  const fs::path consoleName = work.string() + ".console";
+  std::FILE* console = std::fopen(consoleName.string().c_str(), "w+b");
   ASSERT_NE(console, nullptr);
 
   fs::path before = fs::current_path();
   fs::current_path(work);
-  setenv("SOURCE_DATE_EPOCH", "1735689600", 1);  // Wed Jan 01 00:00:00 2025 UTC
+  SetEnvironment("SOURCE_DATE_EPOCH", "1735689600");  // Wed Jan 01 00:00:00 2025 UTC
   int status = RunOrvik(static_cast<int>(argv.size()), argv.data(), input, console);
   fs::current_path(before);
   std::fclose(input);
@@ -103,6 +129,7 @@ TEST_P(Fixture, OutputsMatch) {
   std::size_t n;
   while ((n = std::fread(block, 1, sizeof block, console)) > 0) consoleText.append(block, n);
   std::fclose(console);
+  fs::remove(consoleName);
 
   if (const char* actual = std::getenv("ORVIK_FIXTURE_ACTUAL")) {
     fs::path out = fs::path(actual) / GetParam();

@@ -65,7 +65,14 @@ inline void OutWrite(OutFile& out, const char* data, std::size_t length) {
 }
 inline void OutPuts(OutFile& out, const char* text) { OutWrite(out, text, std::strlen(text)); }
 inline void OutPutc(OutFile& out, char c) { OutWrite(out, &c, 1); }
-void OutPrintf(OutFile& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#if defined(__GNUC__) || defined(__clang__)
+#define ORVIK_PRINTF_LIKE(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
+#else
+#define ORVIK_PRINTF_LIKE(formatIndex, firstArgument)
+#endif
+// Formats with a fixed format: user text (source lines, names, titles) is
+// always written with OutWrite, never passed as a format.
+void OutPrintf(OutFile& out, const char* format, ...) ORVIK_PRINTF_LIKE(2, 3);
 // Hands buffered bytes to the stream (and fflush for attached streams).
 void OutFlush(OutFile& out);
 // Flushes and closes the stream. Returns false when any write failed. A

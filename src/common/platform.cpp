@@ -64,7 +64,7 @@ std::FILE* CreateNewFile(const std::string& name) {
   return stream;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool RenameOver(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
@@ -125,7 +125,7 @@ std::FILE* CreateNewFile(const std::string& name) {
   return stream;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool RenameOver(const std::string& from, const std::string& to) {
 #if defined(__linux__) && defined(SYS_renameat2)
   // Exchanging the two names and then removing the old file is as atomic as
   // a rename over it, and much cheaper on file systems (ext4) that flush a

@@ -39,7 +39,7 @@ std::FILE* CreateNewFile(const std::string& name);
 
 // Renames `from` over `to`, replacing a file or a link of that name (the link
 // itself, not what it points to). False when the rename fails.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool RenameOver(const std::string& from, const std::string& to);
 
 // Removes the directory entry `name` (a link, not its target). Safe to call
 // from a signal handler. False when it cannot be removed.

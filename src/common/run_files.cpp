@@ -67,7 +67,7 @@ void CloseOutput(AssemblyState& state, OutFile& out) {
 void CommitOutputs(AssemblyState& state) {
   BeginCommit();
   for (FinishedOutput& f : state.files.finished) {
-    if (!ReplaceFile(f.tempName, f.name)) {
+    if (!RenameOver(f.tempName, f.name)) {
       RemoveFile(f.tempName.c_str());
       ReportCannotCreate(state, f.name);
     }
