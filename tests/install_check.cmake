@@ -1,0 +1,27 @@
+# Installs the build into a fresh prefix and checks what lands there: the
+# program under bin/ and the manual page, byte for byte, under share/man/man1/.
+# Run as: cmake -DBUILD_DIR=... -DPREFIX=... -DSOURCE_DIR=... -P install_check.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${output}")
+endif()
+if(NOT EXISTS ${PREFIX}/bin/orvik AND NOT EXISTS ${PREFIX}/bin/orvik.exe)
+  message(FATAL_ERROR "the program was not installed as ${PREFIX}/bin/orvik")
+endif()
+set(page ${PREFIX}/share/man/man1/orvik.1)
+if(NOT EXISTS ${page})
+  message(FATAL_ERROR "the manual page was not installed as ${page}")
+endif()
+file(READ ${page} installed)
+file(READ ${SOURCE_DIR}/doc/orvik.1 written)
+if(NOT installed STREQUAL written)
+  message(FATAL_ERROR "the installed manual page differs from doc/orvik.1")
+endif()
+file(GLOB_RECURSE everything LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
+list(LENGTH everything count)
+if(NOT count EQUAL 2)
+  message(FATAL_ERROR "more than the program and its page were installed: ${everything}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
