@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "expr/evaluator.h"
-#include "source/chars.h"
+#include "common/chars.h"
 #include "symbols/anonymous.h"
 
 namespace {

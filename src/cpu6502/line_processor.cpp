@@ -6,7 +6,7 @@
 #include "cpu6502/encoder.h"
 #include "directives/control.h"
 #include "expr/evaluator.h"
-#include "source/chars.h"
+#include "common/chars.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
 

@@ -5,7 +5,7 @@
 
 #include "directives/data.h"
 #include "expr/evaluator.h"
-#include "source/chars.h"
+#include "common/chars.h"
 #include "source/include.h"
 #include "symbols/symbols.h"
 

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "source/chars.h"
+#include "common/chars.h"
 
 namespace {
 

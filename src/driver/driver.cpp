@@ -24,7 +24,7 @@
 #include "reports/listing.h"
 #include "reports/opcode_summary.h"
 #include "reports/statistics.h"
-#include "source/chars.h"
+#include "common/chars.h"
 #include "source/include.h"
 #include "source/line_reader.h"
 #include "symbols/anonymous.h"

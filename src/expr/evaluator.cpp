@@ -1,7 +1,7 @@
 #include "expr/evaluator.h"
 
 #include "expr/lexer.h"
-#include "source/chars.h"
+#include "common/chars.h"
 
 namespace {
 

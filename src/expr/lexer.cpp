@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "source/chars.h"
+#include "common/chars.h"
 #include "symbols/symbols.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "common/digits.h"
 #include "cpu6502/tables.h"
 #include "expr/evaluator.h"
-#include "source/chars.h"
+#include "common/chars.h"
 
 // Rows are formatted by hand into a local buffer with the helpers of
 // common/digits.h, which give exactly the bytes of the printf formats.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/run_files.h"
-#include "source/chars.h"
+#include "common/chars.h"
 #include "source/line_reader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/random.h"
-#include "source/chars.h"
+#include "common/chars.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "source/chars.h"
+#include "common/chars.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "common/state.h"
 #include "reports/listing.h"
-#include "source/chars.h"
+#include "common/chars.h"
 #include "symbols/symbols.h"
 
 namespace {

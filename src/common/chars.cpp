@@ -1,4 +1,4 @@
-#include "source/chars.h"
+#include "common/chars.h"
 
 #include <cstring>
 
