@@ -1,16 +1,10 @@
 #include "common/run_files.h"
 
+#include "common/diagnostics.h"
 #include "common/interrupt.h"
 #include "common/platform.h"
 
 namespace {
-
-void ReportName(AssemblyState& state, const char* before, const std::string& name, const char* after) {
-  OutPuts(state.console, before);
-  OutWrite(state.console, name.data(), name.size());
-  OutPuts(state.console, after);
-  state.outputFailed = true;
-}
 
 bool IsSource(const AssemblyState& state, const PathInfo& info) {
   if (info.kind != PATH_REGULAR) return false;
@@ -24,7 +18,7 @@ bool IsSource(const AssemblyState& state, const PathInfo& info) {
 bool NameMayBeWritten(AssemblyState& state, const std::string& name) {
   PathInfo info = QueryPath(name);
   if (IsSource(state, info)) {
-    ReportName(state, "Unable to create ", name, ": it is one of the sources.\n");
+    ReportIsSource(state, name);
     return false;
   }
   if (info.kind != PATH_MISSING && info.kind != PATH_REGULAR) {
@@ -112,11 +106,5 @@ void DeleteWorkFile(AssemblyState& state) {
   bool removed = RemoveFile(files.workName.c_str());
   UnguardFile(files.workGuard);
   files.workGuard = -1;
-  if (!removed) ReportName(state, "Unable to delete ", files.workName, ".\n");
+  if (!removed) ReportCannotDelete(state, files.workName);
 }
-
-void ReportCannotCreate(AssemblyState& state, const std::string& name) {
-  ReportName(state, "Unable to create ", name, ".\n");
-}
-
-void ReportCannotOpen(AssemblyState& state, const std::string& name) { ReportName(state, "Unable to open ", name, ".\n"); }

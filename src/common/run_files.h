@@ -31,8 +31,3 @@ bool CheckWorkFileName(AssemblyState& state, const std::string& name);
 bool CreateWorkFile(AssemblyState& state, OutFile& out, const std::string& name);
 // Deletes the work file, once it exists; "Unable to delete %s." when it cannot be.
 void DeleteWorkFile(AssemblyState& state);
-
-// "Unable to create %s.\n" on the console; the run ends with status 1.
-void ReportCannotCreate(AssemblyState& state, const std::string& name);
-// "Unable to open %s.\n" on the console; the run ends with status 1.
-void ReportCannotOpen(AssemblyState& state, const std::string& name);

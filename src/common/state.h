@@ -48,6 +48,23 @@ inline constexpr int32_t kMaxAlignFill = 65536;
 inline constexpr int32_t kDefaultSymbolCapacity = 2000;
 inline constexpr int32_t kDefaultAnonymousCapacity = 1000;
 
+// What the passes start from (the driver's ResetForPass sets them).
+inline constexpr int32_t kDefaultListingColumns = 78;  // COLS, set once before pass 1
+inline constexpr int32_t kDefaultListingRows = 60;     // ROWS, set once before pass 1
+inline constexpr bool kDefaultSortSymbolsByName = true;    // SSORT, at the start of pass 2
+inline constexpr bool kDefaultShowSourceLines = true;      // SRCLINES, at the start of pass 3
+inline constexpr bool kDefaultSortOpcodesByCount = true;   // CSORT, at the start of pass 4
+inline constexpr uint32_t kPass4OptionFlags = OPT_LIST;    // every other option is given again in pass 4
+inline constexpr int32_t kLowestAddressStart = 65535;      // before pass 4's first byte
+inline constexpr int32_t kHighestAddressStart = 0;
+
+// What a name read in an expression does to the symbol's references.
+enum ReferenceMode : int {
+  REF_NONE = 0,  // nothing (pass 3, and the listing's look at a label line)
+  REF_COUNT,     // counted (pass 2), to size the reference list
+  REF_RECORD,    // the referencing line recorded (pass 4)
+};
+
 // One named label of the program.
 struct SymbolEntry {
   char name[17] = {};       // significant name, upper case; empty = free entry
@@ -126,7 +143,8 @@ struct AssemblyState {
   std::string baseName;
 
   // --- pass control (driver) ---
-  int passNumber = 0;              // 1..4; 0 while the listing evaluates a label line
+  int passNumber = 0;              // 1..4, set by the pass driver only
+  ReferenceMode referenceMode = REF_NONE;  // set by the pass driver; the listing suspends it
   int32_t runningLineNumber = 0;   // line within the work file, per pass
   uint32_t lineFlags = 0;          // LF_ bits
   int32_t warningCount = 0;
@@ -152,11 +170,11 @@ struct AssemblyState {
   // --- options (PRINT, FILES and friends) ---
   uint32_t optionFlags = 0;        // OPT_ bits
   int32_t romSize = 0;             // ROMSIZE
-  int32_t listingColumns = 78;
-  int32_t listingRows = 60;
-  bool sortSymbolsByName = true;
-  bool showSourceLines = true;
-  bool sortOpcodesByCount = true;
+  int32_t listingColumns = kDefaultListingColumns;
+  int32_t listingRows = kDefaultListingRows;
+  bool sortSymbolsByName = kDefaultSortSymbolsByName;
+  bool showSourceLines = kDefaultShowSourceLines;
+  bool sortOpcodesByCount = kDefaultSortOpcodesByCount;
   std::string titleDirectiveText;
 
   // --- symbols ---
@@ -186,8 +204,8 @@ struct AssemblyState {
   int32_t pageNumber = 0;
   int32_t pageRowCount = 0;
   int32_t codeChecksum = 0;
-  int32_t lowestAddress = 65535;
-  int32_t highestAddress = 0;
+  int32_t lowestAddress = kLowestAddressStart;
+  int32_t highestAddress = kHighestAddressStart;
   ObjectData object;
   uint64_t maxObjectBytes = kMaxObjectBytes;  // the bound on object.byteCount
 

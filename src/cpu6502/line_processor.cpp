@@ -29,13 +29,9 @@ ErrorCode AssignOrigin(AssemblyState& state) {
 
 }  // namespace
 
-ErrorCode ProcessLine(AssemblyState& state, char* text) {
+ErrorCode ProcessLine(AssemblyState& state, const char* text) {
   state.lineIsInstruction = false;
   state.lineCursor = text;
-  if (text[0] != '\0') {
-    char* comment = std::strchr(text + 1, ';');
-    if (comment != nullptr) *comment = '\0';
-  }
   if (text[0] == '\n' || text[0] == '\0') return ERR_NONE;
 
   if (IsNameStart(text[0])) {

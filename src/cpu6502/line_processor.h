@@ -3,5 +3,9 @@
 
 #include "common/state.h"
 
-// Processes the folded line text (modifiable: the comment is cut off in place).
-ErrorCode ProcessLine(AssemblyState& state, char* text);
+// Processes one line of passes 2 to 4: defines its label or anonymous label
+// for the pass, then runs its directive, its origin assignment or its
+// instruction, leaving the bytes in the LineCodeBuffer and the line's status
+// in LineFlags. The text arrives as PrepareLineText leaves it: folded, with
+// its comment cut, terminated.
+[[nodiscard]] ErrorCode ProcessLine(AssemblyState& state, const char* text);

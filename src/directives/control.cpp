@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/diagnostics.h"
 #include "directives/data.h"
 #include "expr/evaluator.h"
 #include "common/chars.h"
@@ -78,9 +79,7 @@ ErrorCode DoAlign(AssemblyState& state, const char* operand) {
 }
 
 void DoEcho(AssemblyState& state, const char* operand) {
-  if (state.passNumber != 2) return;
-  OutPuts(state.console, "---> ");
-  OutPuts(state.console, operand);
+  if (state.passNumber == 2) WriteEcho(state, operand);
 }
 
 // The text after the first occurrence of `word`, or nullptr.

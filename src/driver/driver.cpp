@@ -1,97 +1,106 @@
 #include "driver/driver.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "common/chars.h"
+#include "common/diagnostics.h"
 #include "common/interrupt.h"
 #include "common/platform.h"
 #include "common/run_files.h"
+#include "common/title.h"
 #include "cpu6502/line_processor.h"
 #include "driver/command_line.h"
-#include "driver/diagnostics.h"
 #include "objout/hex_formats.h"
 #include "objout/object_file.h"
 #include "objout/rom_image.h"
+#include "reports/cross_reference.h"
 #include "reports/listing.h"
 #include "reports/opcode_summary.h"
 #include "reports/statistics.h"
-#include "common/chars.h"
 #include "source/include.h"
-#include "source/line_reader.h"
+#include "source/work_file.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
 
 namespace {
 
-constexpr int kPass2ErrorLimit = 5;  // the sixth error halts pass 2
-constexpr int kPass4ErrorLimit = 5;
+constexpr uint32_t CodeBit(ErrorCode code) { return 1u << code; }
 
-// The work file held in memory for the passes, with a second copy of every
-// line's text after its tag, folded to upper case and terminated, which the
-// passes hand to the line processor in place (the comment cut it makes is the
-// same in every pass).
-// What the passes need of each line beyond its text: its length and its
-// decoded tag.
-struct WorkLineInfo {
-  uint32_t length;  // kLongLine when the line is too long to be held here
-  int32_t number;
-  uint8_t level;
-};
-constexpr uint32_t kLongLine = UINT32_MAX;
-
-struct WorkFile {
-  std::string data;
-  std::string folded;
-  std::vector<WorkLineInfo> lines;
+// How each of passes 2 to 4 treats its lines: pass 2 assigns addresses and
+// counts references, tolerating five errors; pass 3 assigns them again and
+// tolerates none; pass 4 writes the code and the listing and records the
+// references, and reports its errors without ending the run.
+struct PassRule {
+  int pass;
+  ReferenceMode references;
+  uint32_t ignoredCodes;          // codes that count as no error in this pass
+  ErrorCode warningCode;          // reported and counted as a warning (ERR_NONE: none)
+  int errorLimit;                 // the pass ends once more errors than this were reported
+  bool endsBeforeItsCode;         // END ends the pass before the END line's code is looked at
+  bool flagsPerLine;              // LineFlags start afresh on every line, not only with the pass
+  bool writesOutputs;             // each line's object record and listing rows
+  uint32_t flagsClearedByAnError;
+  void (*reportTooManyErrors)(AssemblyState&);
 };
 
+void NothingMore(AssemblyState&) {}
 
+constexpr PassRule kPassRules[] = {
+    {2, REF_COUNT, CodeBit(ERR_BRANCH_RANGE) | CodeBit(ERR_LABEL_TRUNCATED), ERR_NONE, 5, true, false, false,
+     LF_ERROR, ReportPass2Halt},
+    {3, REF_NONE, CodeBit(ERR_LABEL_TRUNCATED), ERR_NONE, 0, true, false, false, 0, NothingMore},
+    {4, REF_RECORD, 0, ERR_INDIRECT_CROSSES_PAGE, 5, false, true, true, LF_BRANCH_RANGE, ReportPass4Abort},
+};
 
-// Length of the work-file line at `begin`, with its "\n" when it has one.
-std::size_t WorkLineLength(const char* begin, const char* end) {
-  const void* nl = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
-  return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1
-            : static_cast<std::size_t>(end - begin);
-}
+static_assert(sizeof kPassRules / sizeof kPassRules[0] == 3, "a rule for each of passes 2, 3 and 4");
 
-void FoldWorkFile(WorkFile& work) {
-  work.folded.clear();
-  work.lines.clear();
-  // Every line holds at least its 8-character tag, so there are at most
-  // size / 8 + 1 lines, each adding one terminator.
-  work.folded.reserve(work.data.size() + work.data.size() / 8 + 1);
-  work.lines.reserve(work.data.size() / 8 + 1);
-  const char* end = work.data.data() + work.data.size();
-  for (const char* begin = work.data.data(); begin < end;) {
-    std::size_t length = WorkLineLength(begin, end);
-    std::size_t skip = length < 8 ? length : 8;
-    char tag[9] = {};
-    std::memcpy(tag, begin, skip);
-    LineTagValue value = ReadLineTag(tag);
-    work.lines.push_back({length < kLongLine ? static_cast<uint32_t>(length) : kLongLine, value.number,
-                          static_cast<uint8_t>(value.level)});
-    std::size_t textLength = length - skip;
-    std::size_t offset = work.folded.size();
-    work.folded.append(begin + skip, textLength);
-    work.folded.push_back('\0');
-    // Everything from the first ';' on is comment in every pass and is never
-    // examined, so folding stops there, and the comment is cut off once here as
-    // the line processor would cut it (a ';' in the first column stays).
-    char* text = &work.folded[offset];
-    char* semicolon = static_cast<char*>(std::memchr(text, ';', textLength));
-    FoldToUpper(text, semicolon ? static_cast<std::size_t>(semicolon - text) : textLength);
-    if (semicolon == text) semicolon = static_cast<char*>(std::memchr(text + 1, ';', textLength - 1));
-    if (semicolon != nullptr) *semicolon = '\0';
-    begin += length;
+const PassRule& RuleOf(int pass) { return kPassRules[pass - 2]; }
+
+// Everything each pass starts from, in the order of the lifecycle of the
+// run; a field not named for a pass keeps its value from the pass before.
+void ResetForPass(AssemblyState& state, int pass) {
+  EnterPass(state, pass);
+  state.runningLineNumber = 1;
+  for (int32_t& n : state.levelLineNumbers) n = 0;
+  state.anonymousLabelCount = 0;
+  state.lineFlags = 0;
+  switch (pass) {
+    case 1:
+      ResetSymbols(state);
+      state.warningCount = 0;
+      state.listingColumns = kDefaultListingColumns;
+      state.listingRows = kDefaultListingRows;
+      break;
+    case 2:
+      state.locationCounter = 0;
+      state.lineStartAddress = 0;
+      state.titleDirectiveText.clear();
+      state.sortSymbolsByName = kDefaultSortSymbolsByName;
+      break;
+    case 3:
+      state.locationCounter = 0;
+      state.lineStartAddress = 0;
+      state.showSourceLines = kDefaultShowSourceLines;
+      break;
+    case 4:
+      state.locationCounter = 0;
+      state.lineStartAddress = 0;
+      state.warningCount = 0;
+      state.sortOpcodesByCount = kDefaultSortOpcodesByCount;
+      state.optionFlags = kPass4OptionFlags;
+      state.codeChecksum = 0;
+      state.lowestAddress = kLowestAddressStart;
+      state.highestAddress = kHighestAddressStart;
+      state.pageNumber = 1;
+      state.listingLineNumber = 1;
+      ClearOpcodeUsage(state);
+      break;
   }
 }
 
@@ -112,143 +121,107 @@ int FailRun(AssemblyState& state) {
   return 1;
 }
 
-// The current line of a pass: its folded text (handed to the line processor)
-// and its unfolded text after the tag (for diagnostics), and where the next
-// line starts in both copies.
-struct LineCopy {
-  char* folded = nullptr;
-  const char* raw = nullptr;
-  std::size_t rawLength = 0;
-  std::size_t index = 0;           // of the next line
-  std::size_t position = 0;        // of the next line in WorkFile::data
-  std::size_t foldedPosition = 0;  // of its text in WorkFile::folded
-};
-
-void RewindWorkFile(LineCopy& copy) {
-  copy.index = 0;
-  copy.position = 0;
-  copy.foldedPosition = 0;
-}
-
-// Makes the next work-file line current: its texts, its tag decoded.
-bool NextWorkLine(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  if (copy.index >= work.lines.size()) return false;
-  const WorkLineInfo& info = work.lines[copy.index++];
-  const char* begin = work.data.data() + copy.position;
-  std::size_t length = info.length != kLongLine ? info.length
-                                                 : WorkLineLength(begin, work.data.data() + work.data.size());
-  std::size_t skip = length < 8 ? length : 8;
-  copy.raw = begin + skip;
-  copy.rawLength = length - skip;
-  copy.folded = &work.folded[copy.foldedPosition];
-  ApplyLineTag(state, {info.level, info.number});
-  state.workLine = begin;
-  state.workLineLength = length;
-  copy.position += length;
-  copy.foldedPosition += copy.rawLength + 1;
-  return true;
-}
-
-void ResetLevelLines(AssemblyState& state) {
-  for (int32_t& n : state.levelLineNumbers) n = 0;
-}
-
-// What every pass does first: its number, its announcements on the console
-// and in the log, and the line counters that each pass starts afresh.
-void StartPass(AssemblyState& state, int number) {
-  state.passNumber = number;
-  char text[16];
-  std::snprintf(text, sizeof text, "pass %d\n", number);
-  OutPuts(state.console, text);
-  // A long run shows where it is.
-  OutFlush(state.console);
-  std::snprintf(text, sizeof text, "Pass %d: ", number);
-  OutPuts(state.log, text);
-  state.runningLineNumber = 1;
-  state.anonymousLabelCount = 0;
-  ResetLevelLines(state);
-}
-
-// True when the folded text holds ".END" with no ';' before it. The comment
-// is already cut off, so a ';' can only stand in the first column.
+// True when the prepared text holds ".END". The comment is already cut off,
+// so a ';' can only stand in the first column, where it makes the line empty.
 bool EndsPassOne(const char* text) { return text[0] != ';' && std::strstr(text, ".END") != nullptr; }
 
-// SOURCE_DATE_EPOCH as a number of seconds, with blanks allowed on either side.
-bool SourceDateEpoch(std::time_t* when) {
-  const char* text = std::getenv("SOURCE_DATE_EPOCH");
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  long long seconds = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *SkipBlanks(end) != '\0') return false;
-  *when = static_cast<std::time_t>(seconds);
-  return true;
-}
-
 // Pass 1: every label into the symbol table, every '@' line recorded.
-bool RunPass1(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  StartPass(state, 1);
-  RewindWorkFile(copy);
-  while (NextWorkLine(state, work, copy)) {
-    const char* text = copy.folded;
+bool RunPass1(AssemblyState& state, const WorkFile& work) {
+  ResetForPass(state, 1);
+  AnnouncePass(state, 1);
+  WorkCursor cursor;
+  PassLine line;
+  while (NextWorkLine(state, work, cursor, line)) {
+    const char* text = line.text;
     if (IsNameStart(text[0])) {
       DefineResult r = DefineSymbol(state, text, state.sourceLineNumber);
       if (r.code == ERR_DUPLICATE_LABEL) {
-        int32_t line = 0;
-        SymbolDefiningLine(state, r.duplicateIndex, &line);
-        ReportDuplicateLabel(state, line);
+        int32_t defining = 0;
+        SymbolDefiningLine(state, r.duplicateIndex, &defining);
+        ReportDuplicateLabel(state, defining, state.runningLineNumber);
         return false;
       }
       if (r.code == ERR_SYMBOL_TABLE_FULL) {
-        ReportPass1Error(state, ERR_SYMBOL_TABLE_FULL);
+        ReportPass1Error(state, ERR_SYMBOL_TABLE_FULL, state.runningLineNumber);
         return false;
       }
       if (r.code == ERR_LABEL_TRUNCATED) {
-        ReportPass1Warning(state, ERR_LABEL_TRUNCATED);
+        ReportPass1Warning(state, ERR_LABEL_TRUNCATED, state.runningLineNumber);
         state.lineFlags |= LF_WARNING;
         ++state.warningCount;
       }
     } else if (text[0] == '@') {
       if (!RecordAnonymousLabel(state, state.runningLineNumber)) {
-        ReportPass1Error(state, ERR_ANONYMOUS_TABLE_FULL);
+        ReportPass1Error(state, ERR_ANONYMOUS_TABLE_FULL, state.runningLineNumber);
         return false;
       }
     }
     if (EndsPassOne(text)) break;
     ++state.runningLineNumber;
   }
-  OutPuts(state.log, state.warningCount == 0 ? "OK\n" : "\n");
+  if (state.warningCount == 0) {
+    LogPassOk(state);
+  } else {
+    LogPassEnd(state);
+  }
   return true;
 }
 
-bool RunPass2(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  StartPass(state, 2);
+// The operand address of the page warning: the line's second byte, and its
+// third as the high byte of a three-byte line.
+unsigned PageWarningAddress(const AssemblyState& state) {
+  unsigned address = state.lineCodeLength > 1 ? state.lineCode[1] : 0u;
+  if (state.lineCodeLength == 3) address += 256u * state.lineCode[2];
+  return address;
+}
+
+// The line loop of passes 2 to 4, by the pass's rule. Returns the number of
+// errors reported; sets sourceLineCount to the lines processed.
+int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
   int errors = 0;
-  state.lineStartAddress = 0;
-  state.locationCounter = 0;
-  state.sortSymbolsByName = true;
-  state.titleDirectiveText.clear();
-  state.lineFlags = 0;
-  int32_t warningsBefore = state.warningCount;
-  RewindWorkFile(copy);
-  while (NextWorkLine(state, work, copy)) {
+  int32_t processed = 0;
+  WorkCursor cursor;
+  PassLine line;
+  while (NextWorkLine(state, work, cursor, line)) {
+    ++processed;
+    if (rule.flagsPerLine) state.lineFlags = 0;
     state.lineCodeLength = 0;
-    ErrorCode code = ProcessLine(state, copy.folded);
-    if (state.lineFlags & LF_END_SEEN) break;
-    if (code == ERR_BRANCH_RANGE || code == ERR_LABEL_TRUNCATED) code = ERR_NONE;
-    if (code != ERR_NONE) {
-      ReportLineError(state, code, copy.raw, copy.rawLength);
-      state.lineFlags &= ~LF_ERROR;
-      if (++errors > kPass2ErrorLimit) {
-        ReportTooManyErrors(state);
-        break;
-      }
+    ErrorCode code = ProcessLine(state, line.text);
+    if (rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;
+    if (rule.ignoredCodes & CodeBit(code)) code = ERR_NONE;
+    const std::string& file = state.levelFileNames[state.includeLevel];
+    if (code != ERR_NONE && code == rule.warningCode) {
+      ReportPageWarning(state, file, state.sourceLineNumber, line.raw, line.rawLength, PageWarningAddress(state));
+      ++state.warningCount;
+    } else if (code != ERR_NONE) {
+      ReportLineError(state, code, file, state.sourceLineNumber, line.raw, line.rawLength);
+      ++errors;
+      state.lineFlags &= ~rule.flagsClearedByAnError;
+    }
+    if (rule.writesOutputs) {
+      WriteObjectRecord(state);
+      if (state.outOfMemory) break;
+      WriteListingLine(state);
     }
     state.lineStartAddress = state.locationCounter;
+    if (!rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;
+    if (errors > rule.errorLimit) {
+      rule.reportTooManyErrors(state);
+      break;
+    }
     ++state.runningLineNumber;
   }
-  if (errors != 0) return false;
+  state.sourceLineCount = processed;
+  return errors;
+}
 
+// Pass 2, then what follows it: the END and ORG warnings, the symbols
+// counted and sorted, their reference slots, the title completed.
+bool RunPass2(AssemblyState& state, const WorkFile& work) {
+  ResetForPass(state, 2);
+  AnnouncePass(state, 2);
+  const int32_t warningsBefore = state.warningCount;
+  if (RunLines(state, work, RuleOf(2)) != 0) return false;
   if (!(state.lineFlags & LF_END_SEEN)) {
     ReportMissingEnd(state);
     ++state.warningCount;
@@ -261,91 +234,41 @@ bool RunPass2(AssemblyState& state, WorkFile& work, LineCopy& copy) {
     ReportMissingOrigin(state);
     ++state.warningCount;
   }
-  if (state.warningCount == warningsBefore) OutPuts(state.log, "OK\n");
+  // The warnings' log forms ended the pass's line already.
+  if (state.warningCount == warningsBefore) LogPassOk(state);
   return true;
 }
 
-bool RunPass3(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  StartPass(state, 3);
-  state.lineFlags = 0;
-  state.lineStartAddress = 0;
-  state.locationCounter = 0;
-  state.showSourceLines = true;
-  int32_t warningsBefore = state.warningCount;
-  RewindWorkFile(copy);
-  while (NextWorkLine(state, work, copy)) {
-    state.lineCodeLength = 0;
-    ErrorCode code = ProcessLine(state, copy.folded);
-    if (state.lineFlags & LF_END_SEEN) break;
-    if (code == ERR_LABEL_TRUNCATED) code = ERR_NONE;
-    if (code != ERR_NONE) {
-      ReportLineError(state, code, copy.raw, copy.rawLength);
-      return false;
-    }
-    state.lineStartAddress = state.locationCounter;
-    ++state.runningLineNumber;
+bool RunPass3(AssemblyState& state, const WorkFile& work) {
+  ResetForPass(state, 3);
+  AnnouncePass(state, 3);
+  const int32_t warningsBefore = state.warningCount;
+  if (RunLines(state, work, RuleOf(3)) != 0) return false;
+  if (state.warningCount == warningsBefore) {
+    LogPassOk(state);
+  } else {
+    LogPassEnd(state);
   }
-  OutPuts(state.log, state.warningCount == warningsBefore ? "OK\n" : "\n");
   return true;
 }
 
-// Returns the number of errors pass 4 reported.
-int RunPass4(AssemblyState& state, WorkFile& work, LineCopy& copy) {
-  StartPass(state, 4);
-  state.pageNumber = 1;
-  state.listingLineNumber = 1;
-  state.codeChecksum = 0;
-  state.locationCounter = 0;
-  state.lineStartAddress = 0;
-  state.lowestAddress = 65535;
-  state.highestAddress = 0;
-  state.lineFlags = 0;
-  ClearOpcodeUsage(state);
-  state.sortOpcodesByCount = true;
-  state.optionFlags = OPT_LIST;
-
+// Pass 4 opens the listing and the raw object file first. Returns the number
+// of errors it reported.
+int RunPass4(AssemblyState& state, const WorkFile& work) {
+  ResetForPass(state, 4);
+  AnnouncePass(state, 4);
   OpenOutput(state, state.listing, DerivedName(state, ".lst"));
   OpenOutput(state, state.rawObject, DerivedName(state, ".h6x"));
   BeginObjectRecords(state);
   StartListing(state);
-  state.warningCount = 0;
-  int errors = 0;
-  int32_t processed = 0;
-  RewindWorkFile(copy);
-  while (NextWorkLine(state, work, copy)) {
-    ++processed;
-    state.lineFlags = 0;
-    state.lineCodeLength = 0;
-    ErrorCode code = ProcessLine(state, copy.folded);
-    state.foldedText = copy.folded;
-    if (code == ERR_INDIRECT_CROSSES_PAGE) {
-      ReportPageWarning(state, copy.raw, copy.rawLength);
-      ++state.warningCount;
-    } else if (code != ERR_NONE) {
-      ReportLineError(state, code, copy.raw, copy.rawLength);
-      ++errors;
-      state.lineFlags &= ~LF_BRANCH_RANGE;
-    }
-    WriteObjectRecord(state);
-    if (state.outOfMemory) break;
-    WriteListingLine(state);
-    state.lineStartAddress = state.locationCounter;
-    if (state.lineFlags & LF_END_SEEN) break;
-    if (errors > kPass4ErrorLimit) {
-      OutPuts(state.console, "Aborting assembly. Too many errors.\n");
-      break;
-    }
-    ++state.runningLineNumber;
-  }
-  state.sourceLineCount = processed;
-  return errors;
+  return RunLines(state, work, RuleOf(4));
 }
 
-// The end of a completed run. "OK" closes pass 4 in the log only when it
-// reported neither a warning nor an error.
+// The end of a completed run, in its fixed order. "OK" closes pass 4 in the
+// log only when it reported neither a warning nor an error.
 void FinishRun(AssemblyState& state, int pass4Errors) {
   EndObjectRecords(state);
-  if (state.warningCount == 0 && pass4Errors == 0) OutPuts(state.log, "OK\n\n");
+  if (state.warningCount == 0 && pass4Errors == 0) LogRunOk(state);
   WriteTitleLine(state);
   ConvertRawObjectFile(state, state.baseName);
   if (state.optionFlags & OPT_INTHEX) WriteIntelHexFile(state, state.baseName);
@@ -359,10 +282,6 @@ void FinishRun(AssemblyState& state, int pass4Errors) {
   if (state.optionFlags & OPT_STATS) WriteOpcodeSummary(state);
   CloseOutput(state, state.log);
 }
-
-}  // namespace
-
-namespace {
 
 // Frees what the run holds in memory, so that the end of a run that ran out
 // of it can still report and commit its log.
@@ -378,15 +297,12 @@ void ReleaseRunMemory(AssemblyState& state) {
 // log, the log committed, every other file of the run removed.
 int EndOutOfMemory(AssemblyState& state) {
   ReleaseRunMemory(state);
-  OutPuts(state.console, "ERROR! Not enough memory.\n");
+  ReportOutOfMemory(state);
   OutDiscard(state.listing);
   OutDiscard(state.rawObject);
   OutDiscard(state.crossReference);
   DiscardOutputs(state);
-  if (OutIsOpen(state.log)) {
-    OutPuts(state.log, "\n    ERROR! Not enough memory.\n");
-    CloseOutput(state, state.log);
-  }
+  CloseOutput(state, state.log);
   DeleteWorkFile(state);
   CommitOutputs(state);
   return 1;
@@ -398,13 +314,13 @@ int Assemble(AssemblyState& state) {
   WorkFile work;
   const std::string workName = DerivedName(state, ".aux");
 
-  // Expansion into the work file. The expansion is gathered in memory, written
-  // to the work file whole, and kept for the passes, which need not read the
-  // file back. The work file is created once the expansion knows every file
-  // it read, so that it can never replace one of them.
+  // The expansion is gathered in memory, written to the work file whole, and
+  // kept for the passes, which need not read the file back. The work file is
+  // created once the expansion knows every file it read, so that it can never
+  // replace one of them.
   state.includeLevel = 0;
   state.maxIncludeLevel = 0;
-  ResetLevelLines(state);
+  for (int32_t& n : state.levelLineNumbers) n = 0;
   if (!CheckWorkFileName(state, workName)) return 1;
   OutFile expandedText;
   OutMemory(expandedText);
@@ -423,12 +339,7 @@ int Assemble(AssemblyState& state) {
     return 1;
   }
   work.data.swap(expandedText.buffer);
-  FoldWorkFile(work);
-  ResetSymbols(state);
-  state.lineFlags = 0;
-  state.warningCount = 0;
-  state.listingColumns = 78;
-  state.listingRows = 60;
+  IndexWorkFile(work);
 
   if (!OpenOutput(state, state.log, DerivedName(state, ".log"))) {
     DeleteWorkFile(state);
@@ -440,27 +351,16 @@ int Assemble(AssemblyState& state) {
   BuildTitleText(state, when, fixed);
   OutWrite(state.log, state.titleText.data(), state.titleText.size());
 
-  LineCopy copy;
-  if (!RunPass1(state, work, copy)) return FailRun(state);
-  if (!RunPass2(state, work, copy)) return FailRun(state);
-  if (!RunPass3(state, work, copy)) return FailRun(state);
-  int pass4Errors = RunPass4(state, work, copy);
+  if (!RunPass1(state, work)) return FailRun(state);
+  if (!RunPass2(state, work)) return FailRun(state);
+  if (!RunPass3(state, work)) return FailRun(state);
+  int pass4Errors = RunPass4(state, work);
   if (state.outOfMemory) return EndOutOfMemory(state);
   FinishRun(state, pass4Errors);
   // A completed run whose pass 4 reported an error did not succeed, although
   // every output is written.
   return state.outputFailed || pass4Errors > 0 ? 1 : 0;
 }
-
-}  // namespace
-
-int RunPasses(AssemblyState& state) {
-  int status = Assemble(state);
-  CommitOutputs(state);
-  return status;
-}
-
-namespace {
 
 // One word from the prompt's input: leading blanks skipped, up to the next blank.
 std::string ReadPromptWord(std::FILE* input) {
@@ -492,41 +392,49 @@ bool SourceReadable(AssemblyState& state, const std::string& path) {
 int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {
   std::string name;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    WriteUsage(state.console);
+    WriteUsage(state);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    WriteVersion(state.console);
+    WriteVersion(state);
     return 0;
   }
   if (argc <= 1) {
-    OutPuts(state.console, "Assembler filename (*.orv): ");
-    OutFlush(state.console);
+    WritePrompt(state);
     name = ReadPromptWord(input);
   } else if (argc == 2) {
     name = argv[1];
   } else {
     if (ParseOptions(state, argc, argv) != 0) {
-      OutPuts(state.console, "Unknown option! (Try: -a=500 -s=1000)\n");
+      ReportUnknownOption(state);
       return 1;
     }
     name = state.commandLineName;
   }
   if (!ResolveSourceName(state, name)) {
-    OutPuts(state.console, "Filename extender must be .orv!\n");
+    ReportBadExtension(state);
     return 1;
   }
   if (!SourceReadable(state, state.sourcePath)) {
     ReportCannotOpen(state, state.sourcePath);
     return 1;
   }
-  state.symbols.capacity = state.symbolCapacity;
-  ResetSymbols(state);
   ResetAnonymousLabels(state);
   return RunPasses(state);
 }
 
 }  // namespace
+
+void EnterPass(AssemblyState& state, int pass) {
+  state.passNumber = pass;
+  state.referenceMode = pass >= 2 ? RuleOf(pass).references : REF_NONE;
+}
+
+int RunPasses(AssemblyState& state) {
+  int status = Assemble(state);
+  CommitOutputs(state);
+  return status;
+}
 
 int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {
   BeginGuardedRun();

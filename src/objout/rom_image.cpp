@@ -2,14 +2,13 @@
 
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "common/run_files.h"
 
 void RunRomStep(AssemblyState& state, const std::string& baseName) {
-  OutPrintf(state.log, "ROMSIZE = %d, LOROM = %d, HIROM = %d\n", state.romSize,
-            state.lowestAddress, state.highestAddress);
+  LogRomFigures(state, state.romSize, state.lowestAddress, state.highestAddress);
   if (state.romSize > kRomImageCapacity) {
-    OutPuts(state.console, "WARNING! ROM size exceeds 32768.\n");
-    OutPuts(state.log, "\n    WARNING! ROM size exceeds 32768.\n");
+    ReportRomTooLarge(state);
     state.warningCount = WrapAdd(state.warningCount, 1);
     return;
   }
@@ -18,10 +17,7 @@ void RunRomStep(AssemblyState& state, const std::string& baseName) {
   const int64_t programLength =
       static_cast<int64_t>(state.highestAddress) - state.lowestAddress + 1;
   if (programLength > state.romSize) {
-    OutPrintf(state.console, "ROMSIZE = %d, LOROM = %d, HIROM = %d\n", state.romSize,
-              state.lowestAddress, state.highestAddress);
-    OutPuts(state.console, "WARNING! Program length exceeds ROM size.\n");
-    OutPuts(state.log, "\n    WARNING! Program length exceeds ROM size.\n");
+    ReportProgramTooLong(state, state.romSize, state.lowestAddress, state.highestAddress);
     state.warningCount = WrapAdd(state.warningCount, 1);
     return;
   }

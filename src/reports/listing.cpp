@@ -158,13 +158,13 @@ void WriteListingLine(AssemblyState& state) {
       p += 3;
     }
   } else if (IsNameStart(folded[0])) {
-    // Evaluating the line reads the label at its start. Pass number 0 keeps
-    // the symbol table from recording this read as a reference.
-    int savedPass = state.passNumber;
-    state.passNumber = 0;
+    // Evaluating the line reads the label at its start. This read is not a
+    // reference of the program, so the references are left alone meanwhile.
+    const ReferenceMode savedMode = state.referenceMode;
+    state.referenceMode = REF_NONE;
     int32_t value = 0;
     ErrorCode result = EvaluateExpression(state, folded, &value);
-    state.passNumber = savedPass;
+    state.referenceMode = savedMode;
     *p++ = '=';
     *p++ = '(';
     if (result == ERR_SYMBOL_NOT_FOUND) {

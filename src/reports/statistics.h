@@ -1,4 +1,4 @@
-// The closing rows of the listing, the statistics of the log, and the cross-reference file.
+// The closing rows of the listing and the statistics of the log.
 #pragma once
 
 #include "common/state.h"
@@ -8,6 +8,3 @@
 void WriteTitleLine(AssemblyState& state);
 // Blank row, checksum, symbol count in the listing; the figures in the log; closes the listing.
 void WriteRunStatistics(AssemblyState& state);
-// Writes baseName + ".xrf". Reports "Unable to create %s.\n" and sets
-// state.outputFailed when it cannot be written.
-void WriteCrossReference(AssemblyState& state);

@@ -5,44 +5,25 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/run_files.h"
 #include "common/chars.h"
+#include "common/diagnostics.h"
+#include "common/run_files.h"
 #include "source/line_reader.h"
+#include "source/work_file.h"
 
 namespace {
-
-// Writes the 8-character tag at `tag`: " %.6d " for the main file, "i%1d%.5d " for level L.
-void WriteTag(char* tag, int level, int32_t line) {
-  int32_t n = line;
-  if (level == 0) {
-    tag[0] = ' ';
-    for (int i = 6; i >= 1; --i) {
-      tag[i] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    }
-  } else {
-    tag[0] = 'i';
-    tag[1] = static_cast<char>('0' + level);
-    for (int i = 6; i >= 2; --i) {
-      tag[i] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    }
-  }
-  tag[7] = ' ';
-}
 
 // True when ".INCLUDE" could occur in the folded line: some '.' is followed
 // by INCLUDE in any case. Folding only changes case, so a line without such a
 // place cannot include a file, and most lines are passed over without a fold.
 bool MayInclude(const char* text, std::size_t length) {
-  static constexpr char kWord[] = "INCLUDE";
   const char* end = text + length;
-  for (const char* p = text; p + 8 <= end; ++p) {
+  for (const char* p = text; p + kIncludeWordLength <= end; ++p) {
     p = static_cast<const char*>(std::memchr(p, '.', static_cast<std::size_t>(end - p)));
-    if (p == nullptr || p + 8 > end) return false;
-    int i = 0;
-    while (i < 7 && (p[1 + i] & ~0x20) == kWord[i]) ++i;
-    if (i == 7) return true;
+    if (p == nullptr || p + kIncludeWordLength > end) return false;
+    std::size_t i = 1;
+    while (i < kIncludeWordLength && (p[i] & ~0x20) == kIncludeWord[i]) ++i;
+    if (i == kIncludeWordLength) return true;
   }
   return false;
 }
@@ -139,14 +120,14 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     const void* nul = std::memchr(line, '\0', stop - begin);
     std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : stop - begin;
     // The missing line end of the line before, the tag and the line, in one write.
-    char head[9];
+    char head[1 + kLineTagLength];
     std::size_t headLength = 0;
     if (ctx.lineOpen) head[headLength++] = '\n';
-    if (ctx.lines >= kMaxExpandedLines || work.buffer.size() + headLength + 8 + length > kMaxExpandedBytes)
+    if (ctx.lines >= kMaxExpandedLines || work.buffer.size() + headLength + kLineTagLength + length > kMaxExpandedBytes)
       return {EXPAND_TOO_LARGE, level, name};
     ++ctx.lines;
-    WriteTag(head + headLength, level, state.levelLineNumbers[level]);
-    headLength += 8;
+    WriteLineTag(head + headLength, level, state.levelLineNumbers[level]);
+    headLength += kLineTagLength;
     ++state.levelLineNumbers[level];
     char joined[256];
     if (headLength + length <= sizeof joined) {
@@ -163,11 +144,11 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     folded.assign(line, length);
     FoldToUpper(&folded[0]);
     const char* text = folded.c_str();
-    const char* include = std::strstr(text, ".INCLUDE");
+    const char* include = std::strstr(text, kIncludeWord);
     if (include == nullptr) continue;
     const char* semicolon = std::strchr(text, ';');
     if (semicolon != nullptr && semicolon < include) continue;
-    const char* start = SkipBlanks(include + 8);
+    const char* start = SkipBlanks(include + kIncludeWordLength);
     const char* end = start;
     while (*end != '\0' && !IsBlank(*end)) ++end;
     std::size_t offset = static_cast<std::size_t>(start - text);
@@ -191,50 +172,18 @@ ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const
 }
 
 void ReportExpandFailure(AssemblyState& state, const ExpandResult& result) {
-  OutFile& out = state.console;
   switch (result.failure) {
-    case EXPAND_OPEN_FAILED: OutPuts(out, "ERROR! Unable to open "); break;
-    case EXPAND_TOO_DEEP: OutPuts(out, "ERROR! Include files nested too deeply: "); break;
-    case EXPAND_TOO_MANY_LINES: OutPuts(out, "ERROR! Too many lines in "); break;
-    case EXPAND_READ_FAILED: OutPuts(out, "ERROR! Unable to read "); break;
-    case EXPAND_TOO_LARGE: OutPuts(out, "ERROR! Source too large after including "); break;
+    case EXPAND_OPEN_FAILED: ReportIncludeNotOpened(state, result.name); break;
+    case EXPAND_TOO_DEEP: ReportNestedTooDeeply(state, result.name); break;
+    case EXPAND_TOO_MANY_LINES: ReportTooManyLines(state, result.name); break;
+    case EXPAND_READ_FAILED: ReportUnreadable(state, result.name); break;
+    case EXPAND_TOO_LARGE: ReportSourceTooLarge(state, result.name); break;
     case EXPAND_OK: return;
   }
-  OutWrite(out, result.name.data(), result.name.size());
-  OutPuts(out, ".\n");
+  // An included file names the line that included it.
   int caller = result.level - 1;
   if (caller < 0 || caller > kMaxIncludeLevel) return;
-  const std::string& callerName = state.levelFileNames[caller];
-  OutPuts(out, "    Called from: ");
-  OutWrite(out, callerName.data(), callerName.size());
-  OutPrintf(out, ", line %d.\n", static_cast<int>(state.levelLineNumbers[caller] - 1));
-}
-
-LineTagValue ReadLineTag(const char* workLine) {
-  int level = 0;
-  if (workLine[0] == 'i') {
-    char digit = workLine[1];
-    level = IsDigit(digit) ? digit - '0' : 0;
-  }
-  int32_t number = 0;
-  if (workLine[0] != '\0' && workLine[1] != '\0') {
-    const char* p = SkipBlanks(workLine + 2);
-    while (IsDigit(*p) && number < 100000000) number = number * 10 + (*p++ - '0');
-  }
-  return {level, number};
-}
-
-void ApplyLineTag(AssemblyState& state, LineTagValue tag) {
-  if (tag.level > state.maxIncludeLevel) state.maxIncludeLevel = tag.level;
-  state.includeLevel = tag.level;
-  state.levelLineNumbers[tag.level] = tag.number;
-  state.sourceLineNumber = tag.number;
-}
-
-int32_t DecodeLineTag(AssemblyState& state, const char* workLine) {
-  LineTagValue tag = ReadLineTag(workLine);
-  ApplyLineTag(state, tag);
-  return tag.number;
+  ReportCalledFrom(state, state.levelFileNames[caller], state.levelLineNumbers[caller] - 1);
 }
 
 void RecordIncludeName(AssemblyState& state, const char* operand) {

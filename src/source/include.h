@@ -1,4 +1,4 @@
-// Include expansion into the tagged work file, and the line tags read back by every pass.
+// Include expansion: the source and every file it includes copied into the tagged work file.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,9 @@
 #include "common/state.h"
 
 inline constexpr int32_t kMaxLinesPerFile = 99999;
+// The directive word a line is searched for, and its length.
+inline constexpr char kIncludeWord[] = ".INCLUDE";
+inline constexpr std::size_t kIncludeWordLength = sizeof kIncludeWord - 1;
 // The expanded source, all files together, holds at most this many lines and bytes.
 inline constexpr uint32_t kMaxExpandedLines = 16777215;
 inline constexpr std::size_t kMaxExpandedBytes = std::size_t{256} << 20;
@@ -37,16 +40,5 @@ ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const
                             int level, OutFile& work);
 // Writes the two-line console report of a failed expansion.
 void ReportExpandFailure(AssemblyState& state, const ExpandResult& result);
-// What a line tag says: the include level and the line number in its file.
-struct LineTagValue {
-  int level;
-  int32_t number;
-};
-// Reads the tag at the start of a (terminated) work-file line.
-LineTagValue ReadLineTag(const char* workLine);
-// Makes the tag's level and number the current line's.
-void ApplyLineTag(AssemblyState& state, LineTagValue tag);
-// Decodes the 8-character tag at the start of a work-file line (ReadLineTag, then ApplyLineTag).
-int32_t DecodeLineTag(AssemblyState& state, const char* workLine);
 // Stores the name of an .INCLUDE line for the next level's diagnostics.
 void RecordIncludeName(AssemblyState& state, const char* operand);

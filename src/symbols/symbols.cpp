@@ -151,9 +151,9 @@ int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value) {
   SymbolTable& table = state.symbols;
   SymbolEntry& e = table.entries[static_cast<std::size_t>(index)];
   *value = e.value;
-  if (state.passNumber == 2) {
+  if (state.referenceMode == REF_COUNT) {
     ++e.refSlot;
-  } else if (state.passNumber == 4) {
+  } else if (state.referenceMode == REF_RECORD) {
     // The slots fill from the start of the range, so the first empty slot is
     // the one after those already filled (a line number of 0 leaves it empty).
     uint32_t first = 0;

@@ -28,8 +28,9 @@ void ResetSymbols(AssemblyState& state);
 DefineResult DefineSymbol(AssemblyState& state, const char* text, int32_t sourceLine);
 // The index of the entry named by the start of `text`, or -1. No side effects.
 int32_t FindSymbol(const AssemblyState& state, const char* text);
-// As FindSymbol, and writes the value (0 when not found). Counts the reference
-// in pass 2 and records the referencing line in pass 4.
+// As FindSymbol, and writes the value (0 when not found). By state.referenceMode
+// it counts the reference (REF_COUNT) or records the referencing line
+// (REF_RECORD: sourceLineNumber, or listingLineNumber with SRCLINES off).
 int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value);
 // The entry's defining line; false when the index is not below the capacity.
 bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line);

@@ -12,6 +12,7 @@
 #include "common/state.h"
 #include "directives/control.h"
 #include "directives/data.h"
+#include "driver/driver.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -32,7 +33,7 @@ AssemblyState NewState(int pass, int32_t location) {
     EXPECT_EQ(DefineSymbol(state, l.name, 1).code, ERR_NONE) << l.name;
     SetSymbolValue(state, FindSymbol(state, l.name), l.value);
   }
-  state.passNumber = pass;
+  EnterPass(state, pass);
   state.locationCounter = location;
   state.lineStartAddress = location;
   state.optionFlags = OPT_LIST;

@@ -18,6 +18,7 @@
 
 #include "common/state.h"
 #include "cpu6502/encoder.h"
+#include "driver/driver.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
 #include "reference_opcodes.h"
@@ -209,7 +210,7 @@ OrvikOutput EncodeWithOrvik(const std::vector<Line>& lines, AssemblyState& state
   }
   OrvikOutput out;
   for (int pass = 2; pass <= 4; ++pass) {
-    state.passNumber = pass;
+    EnterPass(state, pass);
     state.locationCounter = kOrigin;
     if (pass == 4) {
       for (int32_t& count : state.opcodeUsageCounts) count = 0;

@@ -7,6 +7,7 @@
 #include "common/state.h"
 #include "cpu6502/encoder.h"
 #include "cpu6502/tables.h"
+#include "driver/driver.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
 
@@ -51,7 +52,7 @@ void SetUpState(AssemblyState& state) {
 
 // One call of the encoder on `text`, as the line processor makes it.
 EncodedLine EncodeOn(AssemblyState& state, const std::string& text, int pass, int32_t location) {
-  state.passNumber = pass;
+  EnterPass(state, pass);
   state.locationCounter = location;
   state.lineCodeLength = 0;
   state.lineFlags = 0;

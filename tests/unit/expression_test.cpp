@@ -4,6 +4,7 @@
 
 #include "case_names.h"
 #include "common/state.h"
+#include "driver/driver.h"
 #include "expr/evaluator.h"
 #include "expr/lexer.h"
 #include "symbols/symbols.h"
@@ -29,7 +30,7 @@ AssemblyState StateWithSymbols() {
     EXPECT_EQ(r.code, ERR_NONE);
     SetSymbolValue(state, FindSymbol(state, names[i]), values[i]);
   }
-  state.passNumber = 3;
+  EnterPass(state, 3);
   return state;
 }
 

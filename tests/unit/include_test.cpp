@@ -16,46 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TagCase {
-  const char* line;
-  int level;
-  int32_t number;
-};
-
-TEST(DecodeLineTag, Table) {
-  const TagCase cases[] = {
-      {" 000012 LOOP LDA #1\n", 0, 12},
-      {" 000001 \n", 0, 1},
-      {"i200034  NOP\n", 2, 34},
-      {"i900001 x", 9, 1},
-      {"i199999 x", 1, 99999},
-      {" 123456 x", 0, 23456},  // a main-file tag carries five digits from its third character
-  };
-  for (const TagCase& c : cases) {
-    auto state = std::make_unique<AssemblyState>();
-    EXPECT_EQ(DecodeLineTag(*state, c.line), c.number) << c.line;
-    EXPECT_EQ(state->includeLevel, c.level) << c.line;
-    EXPECT_EQ(state->sourceLineNumber, c.number) << c.line;
-    EXPECT_EQ(state->levelLineNumbers[c.level], c.number) << c.line;
-    EXPECT_EQ(state->maxIncludeLevel, c.level) << c.line;
-  }
-}
-
-TEST(DecodeLineTag, DeepestLevelOnlyRises) {
-  auto state = std::make_unique<AssemblyState>();
-  DecodeLineTag(*state, "i300002 x");
-  DecodeLineTag(*state, "i100007 x");
-  EXPECT_EQ(state->includeLevel, 1);
-  EXPECT_EQ(state->maxIncludeLevel, 3);
-  DecodeLineTag(*state, " 000005 x");
-  EXPECT_EQ(state->includeLevel, 0);
-  EXPECT_EQ(state->maxIncludeLevel, 3);
-  // Each level keeps the number of its own last line.
-  EXPECT_EQ(state->levelLineNumbers[3], 2);
-  EXPECT_EQ(state->levelLineNumbers[1], 7);
-  EXPECT_EQ(state->levelLineNumbers[0], 5);
-}
-
 // Runs the expansion of `main` in a scratch directory holding `files`.
 class Expansion : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
-// The line processor: comment cut, label and anonymous label definition,
-// origin assignment and the hand-over to directives and the encoder. Lines are
-// given as the driver hands them over: folded, ending with the line break.
+// The line processor: label and anonymous label definition, origin
+// assignment and the hand-over to directives and the encoder. Lines are
+// prepared as the work file prepares them (folded, comment cut), ending with
+// the line break.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include "case_names.h"
 #include "common/state.h"
 #include "cpu6502/line_processor.h"
+#include "driver/driver.h"
+#include "source/work_file.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
 
@@ -33,7 +36,7 @@ AssemblyState NewState(int pass) {
     EXPECT_TRUE(r.code == ERR_NONE || r.code == ERR_LABEL_TRUNCATED) << l.name;
     SetSymbolValue(state, FindSymbol(state, l.name), l.value);
   }
-  state.passNumber = pass;
+  EnterPass(state, pass);
   state.locationCounter = kStart;
   state.lineStartAddress = kStart;
   state.optionFlags = OPT_LIST;
@@ -48,10 +51,11 @@ std::vector<int> Bytes(const AssemblyState& state) {
   return std::vector<int>(state.lineCode.begin(), state.lineCode.begin() + state.lineCodeLength);
 }
 
-// Hands one line to ProcessLine, in a modifiable copy as the driver does.
+// Hands one line to ProcessLine, prepared as the work file prepares it.
 ErrorCode Process(AssemblyState& state, const std::string& line) {
   std::vector<char> text(line.begin(), line.end());
   text.push_back('\0');
+  PrepareLineText(text.data(), line.size());
   state.lineCodeLength = 0;
   return ProcessLine(state, text.data());
 }
@@ -222,16 +226,14 @@ TEST(LineProcessor, InstructionFlagIsResetOnEveryLine) {
   }
 }
 
-TEST(LineProcessor, CommentIsCutInPlace) {
+// The comment is never read: ECHO's text ends before it, without a line end;
+// a line with ';' in the first column is empty.
+TEST(LineProcessor, CommentIsNeverRead) {
   AssemblyState state = NewState(2);
-  char text[] = " .ECHO HI ; THERE\n";
-  EXPECT_EQ(ProcessLine(state, text), ERR_NONE);
-  EXPECT_EQ(std::string(text), " .ECHO HI ");
+  EXPECT_EQ(Process(state, " .ECHO HI ; THERE\n"), ERR_NONE);
   EXPECT_EQ(state.console.buffer, "--->  HI ");
-  // A ';' in the first column stays; the next one is cut.
-  char comment[] = "; A;B\n";
-  EXPECT_EQ(ProcessLine(state, comment), ERR_NONE);
-  EXPECT_EQ(std::string(comment), "; A");
+  EXPECT_EQ(Process(state, "; .ECHO A;B\n"), ERR_NONE);
+  EXPECT_EQ(state.console.buffer, "--->  HI ");
 }
 
 TEST(LineProcessor, AnonymousLabelsAreRecordedInOrderAndFoundByBranches) {
@@ -241,7 +243,7 @@ TEST(LineProcessor, AnonymousLabelsAreRecordedInOrderAndFoundByBranches) {
   std::vector<int> all;
   // Pass 3 records the addresses that the forward reference of pass 4 finds.
   for (int pass = 3; pass <= 4; ++pass) {
-    state.passNumber = pass;
+    EnterPass(state, pass);
     state.anonymousLabelCount = 0;
     state.locationCounter = kStart;
     all.clear();

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/state.h"
-#include "reports/listing.h"
 #include "common/chars.h"
+#include "common/state.h"
+#include "driver/driver.h"
+#include "reports/listing.h"
+#include "source/work_file.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -40,7 +43,7 @@ struct Listing {
   Listing() {
     OutMemory(state.listing);
     state.titleText = kTitle;
-    state.passNumber = 4;
+    EnterPass(state, 4);
     state.pageNumber = 1;
     state.listingLineNumber = 1;
     state.optionFlags = OPT_LIST;
@@ -52,10 +55,9 @@ struct Listing {
   void Line(const std::string& workLine, const std::vector<uint8_t>& bytes = {}, int32_t address = 0,
             uint32_t flags = 0, bool instruction = false) {
     work = workLine;
-    folded = work.size() > 8 ? work.substr(8) : std::string();
-    FoldToUpper(&folded[0]);
-    std::size_t semicolon = folded.find(';', 1);
-    if (semicolon != std::string::npos) folded.resize(semicolon);
+    folded = work.size() > kLineTagLength ? work.substr(kLineTagLength) : std::string();
+    PrepareLineText(&folded[0], folded.size());
+    folded.resize(std::strlen(folded.c_str()));
     state.workLine = work.data();
     state.workLineLength = work.size();
     state.foldedText = folded.c_str();
@@ -147,19 +149,21 @@ TEST(ListingTest, LabelLineValue) {
   EXPECT_EQ(l.state.passNumber, 4);
 }
 
-// The value is read while the pass number is 0, so pass 4 records no reference.
+// The value is read with the references left alone, so pass 4 records no
+// reference, and the pass's own mode is back afterwards.
 TEST(ListingTest, LabelValueRecordsNoReference) {
   Listing l;
   l.Define("LOOP", 0x0400);
   int32_t value = 0;
-  l.state.passNumber = 2;
+  EnterPass(l.state, 2);
   LookUpSymbol(l.state, "LOOP", &value);
   SetUpReferenceSlots(l.state);
   ASSERT_EQ(l.state.symbols.referenceList.size(), 1u);
-  l.state.passNumber = 4;
+  EnterPass(l.state, 4);
   l.Line(Tag(7) + "LOOP\n", {}, 0x0400, LF_SHOW_ADDRESS);
   EXPECT_EQ(l.Body(), Tag(7) + "0400 =(01024)    LOOP\n");
   EXPECT_EQ(l.state.symbols.referenceList[0], 0);
+  EXPECT_EQ(l.state.referenceMode, REF_RECORD);
   EXPECT_EQ(l.state.passNumber, 4);
 }
 

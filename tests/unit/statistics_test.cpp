@@ -11,6 +11,7 @@
 
 #include "common/run_files.h"
 #include "common/state.h"
+#include "reports/cross_reference.h"
 #include "reports/listing.h"
 #include "reports/statistics.h"
 #include "test_files.h"

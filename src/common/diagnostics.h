@@ -1,0 +1,66 @@
+// Every message of a run, in its console form and its log form: the one place that writes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/errors.h"
+#include "common/state.h"
+
+// Each function writes one message: the console form to state.console and,
+// where the message has one, the log form (a line end and four blanks, then
+// the same text) to state.log. Callers decide when a message is due; user
+// text (file names, source lines, titles) is always written as data.
+
+// --- the command line ---
+void WritePrompt(AssemblyState& state);           // "Assembler filename (*.orv): ", flushed
+void ReportUnknownOption(AssemblyState& state);   // "Unknown option! (Try: -a=500 -s=1000)"
+void ReportBadExtension(AssemblyState& state);    // "Filename extender must be .orv!"
+void WriteUsage(AssemblyState& state);            // the --help text
+void WriteVersion(AssemblyState& state);          // "Orvik v.1.00a, Dec 21 2026"
+
+// --- files ---
+void ReportCannotOpen(AssemblyState& state, const std::string& name);    // "Unable to open %s."
+void ReportCannotCreate(AssemblyState& state, const std::string& name);  // "Unable to create %s."
+void ReportIsSource(AssemblyState& state, const std::string& name);      // "...: it is one of the sources."
+void ReportCannotDelete(AssemblyState& state, const std::string& name);  // "Unable to delete %s."
+// Each also sets state.outputFailed: the run ends with status 1.
+
+// --- the include expansion (console only: the log does not exist yet) ---
+void ReportIncludeNotOpened(AssemblyState& state, const std::string& name);  // "ERROR! Unable to open %s."
+void ReportNestedTooDeeply(AssemblyState& state, const std::string& name);
+void ReportTooManyLines(AssemblyState& state, const std::string& name);
+void ReportUnreadable(AssemblyState& state, const std::string& name);        // "ERROR! Unable to read %s."
+void ReportSourceTooLarge(AssemblyState& state, const std::string& name);
+// "    Called from: %s, line %d." after an include failure.
+void ReportCalledFrom(AssemblyState& state, const std::string& file, int32_t line);
+
+// --- the passes ---
+void AnnouncePass(AssemblyState& state, int pass);  // "pass %d" (flushed) and "Pass %d: " in the log
+void LogPassOk(AssemblyState& state);               // "OK" ends the pass's log line
+void LogPassEnd(AssemblyState& state);              // "\n": the warnings ended the line already
+void LogRunOk(AssemblyState& state);                // "OK" and an empty line after pass 4
+// Pass 1 names no file; `runningLine` is the line within the work file.
+void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine, int32_t runningLine);
+void ReportPass1Error(AssemblyState& state, ErrorCode code, int32_t runningLine);    // " ERROR! %s in line %d"
+void ReportPass1Warning(AssemblyState& state, ErrorCode code, int32_t runningLine);  // " WARNING! %s in line %d"
+// Passes 2 to 4: "ERROR! %s in line %d of file %s" and the line's text.
+void ReportLineError(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line,
+                     const char* text, std::size_t length);
+// The indirect operand at the end of a page, with the operand's address.
+void ReportPageWarning(AssemblyState& state, const std::string& file, int32_t line, const char* text,
+                       std::size_t length, unsigned address);
+void ReportPass2Halt(AssemblyState& state);   // "ASSEMBLY HALTED!  Too many errors."
+void ReportPass4Abort(AssemblyState& state);  // "Aborting assembly. Too many errors." (console only)
+void ReportMissingEnd(AssemblyState& state);
+void ReportMissingOrigin(AssemblyState& state);
+void ReportOutOfMemory(AssemblyState& state);  // "ERROR! Not enough memory.", in the log when it is open
+
+// --- directives and the ROM step ---
+void WriteEcho(AssemblyState& state, const char* text);  // "---> %s", console only
+// "ROMSIZE = %d, LOROM = %d, HIROM = %d" in the log.
+void LogRomFigures(AssemblyState& state, int32_t size, int32_t low, int32_t high);
+void ReportRomTooLarge(AssemblyState& state);  // "WARNING! ROM size exceeds 32768."
+// The figures on the console, then "WARNING! Program length exceeds ROM size."
+void ReportProgramTooLong(AssemblyState& state, int32_t size, int32_t low, int32_t high);

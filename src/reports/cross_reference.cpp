@@ -1,0 +1,87 @@
+#include "reports/cross_reference.h"
+
+#include <cstring>
+
+#include "common/digits.h"
+#include "common/run_files.h"
+#include "reports/listing.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+// One symbol's row: number, name, value, defining line and its references,
+// five to a text line.
+void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
+  const SymbolTable& table = state.symbols;
+  const SymbolEntry& entry = table.entries[static_cast<std::size_t>(index)];
+  // " %05d  %-10.10s = %-5u ($%04X) " then " %5u*  "
+  char row[96];
+  char* p = row;
+  *p++ = ' ';
+  p = PutSigned(p, index, 5);
+  *p++ = ' ';
+  *p++ = ' ';
+  std::size_t nameLength = std::strlen(entry.name);
+  if (nameLength > 10) nameLength = 10;
+  p = PutText(p, entry.name, nameLength);
+  for (std::size_t i = nameLength; i < 10; ++i) *p++ = ' ';
+  p = PutText(p, " = ", 3);
+  p = PutUnsignedPadded(p, entry.value, 5, true);
+  p = PutText(p, " ($", 3);
+  p = PutHex(p, entry.value, 4);
+  p = PutText(p, ") ", 2);
+  int32_t defined = state.showSourceLines ? entry.sourceLine : entry.listingLine;
+  *p++ = ' ';
+  p = PutUnsignedPadded(p, static_cast<uint32_t>(defined), 5, false);
+  p = PutText(p, "*  ", 3);
+  OutWrite(out, row, static_cast<std::size_t>(p - row));
+
+  uint32_t first = 0;
+  uint32_t end = 0;
+  SymbolReferenceRange(state, index, &first, &end);
+  uint32_t slots = static_cast<uint32_t>(table.referenceList.size());
+  if (end > slots) end = slots;
+  if (first > end) first = end;
+
+  uint32_t written = 0;
+  for (uint32_t slot = first; slot < end; ++slot, ++written) {
+    if (written > 0 && written % 5 == 0) {
+      CountListingRow(state);
+      OutPuts(out, "\n                                            ");
+    }
+    char ref[16];
+    char* q = ref;
+    *q++ = ' ';
+    q = PutUnsignedPadded(q, static_cast<uint32_t>(table.referenceList[slot]), 5, true);
+    OutWrite(out, ref, static_cast<std::size_t>(q - ref));
+  }
+  if (first == end) OutPuts(out, " ---");
+  OutPutc(out, '\n');
+  CountListingRow(state);
+}
+
+}  // namespace
+
+void WriteCrossReference(AssemblyState& state) {
+  OutFile& out = state.crossReference;
+  if (!OpenOutput(state, out, state.baseName + ".xrf")) return;
+  state.report = &out;
+  state.pageRowCount = 4;
+  state.pageNumber = 1;
+
+  // Every page of the file starts with the title and these column headers.
+  state.titleText += state.showSourceLines ? " SYMBOL SYMBOL       SYMBOL       SRC LINE   CROSS\n"
+                                           : " SYMBOL SYMBOL       SYMBOL      LIST LINE   CROSS\n";
+  state.titleText += " NUMBER NAME         VALUE         DEFINED   REFERENCES\n\n";
+  OutWrite(out, state.titleText.data(), state.titleText.size());
+  state.pageRowCount += 5;
+
+  const SymbolTable& table = state.symbols;
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    if (static_cast<int64_t>(i) >= table.capacity || table.entries[i].name[0] == '\0') break;
+    WriteSymbolRow(state, out, static_cast<int32_t>(i));
+  }
+
+  FinishPage(state);
+  CloseOutput(state, out);
+}

@@ -1,0 +1,70 @@
+// The expanded source in memory: each line with its tag, its text folded with the comment cut, and the cursor every pass reads it with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/state.h"
+
+// Every work-file line starts with a tag of this many characters: a blank,
+// six digits and a blank for the main file; 'i', the level and five digits
+// and a blank for a file included at that level.
+inline constexpr std::size_t kLineTagLength = 8;
+
+// What a tag says: the include level and the line number in its file.
+struct LineTagValue {
+  int level;
+  int32_t number;
+};
+
+// Writes the tag of line `number` at `level` into tag[0..kLineTagLength).
+void WriteLineTag(char* tag, int level, int32_t number);
+// Reads the tag at the start of a work-file line of `length` characters
+// (a line shorter than a tag reads as far as it goes).
+LineTagValue ReadLineTag(const char* line, std::size_t length);
+// Makes the tag's level and number the current line's (includeLevel,
+// maxIncludeLevel, levelLineNumbers, sourceLineNumber).
+void ApplyLineTag(AssemblyState& state, LineTagValue tag);
+
+// Makes a line's text what the passes read: folded to upper case outside
+// quotes, and cut at the comment, the first ';' after the first character
+// (a ';' in the first column stays: the line is then empty). The text is
+// `length` characters and must be followed by a terminator.
+void PrepareLineText(char* text, std::size_t length);
+
+// One line of the work file.
+struct WorkLine {
+  uint32_t length;  // with its tag and its line end
+  int32_t number;   // from the tag
+  uint8_t level;
+};
+
+struct WorkFile {
+  std::string data;    // the work file's text, tags and all
+  std::string folded;  // every line's text after its tag, prepared and terminated, one after another
+  std::vector<WorkLine> lines;
+};
+
+// Indexes `work.data`: one WorkLine per line, its tag decoded, its text prepared in `work.folded`.
+void IndexWorkFile(WorkFile& work);
+
+// Where a pass stands in the work file.
+struct WorkCursor {
+  std::size_t index = 0;           // of the next line
+  std::size_t position = 0;        // of the next line in WorkFile::data
+  std::size_t foldedPosition = 0;  // of its text in WorkFile::folded
+};
+
+// The current line of a pass.
+struct PassLine {
+  const char* text = nullptr;  // prepared (folded, comment cut), terminated
+  const char* raw = nullptr;   // as read, after the tag, with its line end
+  std::size_t rawLength = 0;
+};
+
+void RewindWorkFile(WorkCursor& cursor);
+// Makes the next line current: `line`, its tag applied to the state, and
+// state.workLine/workLineLength/foldedText for the listing. False at the end.
+bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line);

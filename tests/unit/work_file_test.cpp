@@ -1,0 +1,136 @@
+// The work file in memory: line tags written and read back, each line's text prepared, the cursor of a pass.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/state.h"
+#include "source/work_file.h"
+
+namespace {
+
+int32_t Decode(AssemblyState& state, const char* line) {
+  LineTagValue tag = ReadLineTag(line, std::strlen(line));
+  ApplyLineTag(state, tag);
+  return tag.number;
+}
+
+struct TagCase {
+  const char* line;
+  int level;
+  int32_t number;
+};
+
+TEST(LineTag, ReadAndApplied) {
+  const TagCase cases[] = {
+      {" 000012 LOOP LDA #1\n", 0, 12},
+      {" 000001 \n", 0, 1},
+      {"i200034  NOP\n", 2, 34},
+      {"i900001 x", 9, 1},
+      {"i199999 x", 1, 99999},
+      {" 123456 x", 0, 23456},  // a main-file tag carries five digits from its third character
+  };
+  for (const TagCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto state = std::make_unique<AssemblyState>();
+    EXPECT_EQ(Decode(*state, c.line), c.number);
+    EXPECT_EQ(state->includeLevel, c.level);
+    EXPECT_EQ(state->sourceLineNumber, c.number);
+    EXPECT_EQ(state->levelLineNumbers[c.level], c.number);
+    EXPECT_EQ(state->maxIncludeLevel, c.level);
+  }
+}
+
+TEST(LineTag, DeepestLevelOnlyRises) {
+  auto state = std::make_unique<AssemblyState>();
+  Decode(*state, "i300002 x");
+  Decode(*state, "i100007 x");
+  EXPECT_EQ(state->includeLevel, 1);
+  EXPECT_EQ(state->maxIncludeLevel, 3);
+  Decode(*state, " 000005 x");
+  EXPECT_EQ(state->includeLevel, 0);
+  EXPECT_EQ(state->maxIncludeLevel, 3);
+  // Each level keeps the number of its own last line.
+  EXPECT_EQ(state->levelLineNumbers[3], 2);
+  EXPECT_EQ(state->levelLineNumbers[1], 7);
+  EXPECT_EQ(state->levelLineNumbers[0], 5);
+}
+
+// The two tag forms, " %.6d " and "i%1d%.5d ", and what reading them gives back.
+TEST(LineTag, WrittenInBothForms) {
+  const struct {
+    int level;
+    int32_t number;
+    const char* tag;
+  } cases[] = {{0, 12, " 000012 "}, {0, 99999, " 099999 "}, {2, 34, "i200034 "}, {9, 1, "i900001 "}};
+  for (const auto& c : cases) {
+    char tag[kLineTagLength + 1] = {};
+    WriteLineTag(tag, c.level, c.number);
+    EXPECT_STREQ(tag, c.tag);
+    LineTagValue back = ReadLineTag(tag, kLineTagLength);
+    EXPECT_EQ(back.level, c.level);
+    EXPECT_EQ(back.number, c.number);
+  }
+}
+
+// Folded outside quotes and cut at the first ';' after the first character.
+TEST(PrepareLineText, FoldsAndCutsTheComment) {
+  const struct {
+    const char* text;
+    const char* prepared;
+  } cases[] = {
+      {"loop lda #'a' ; count\n", "LOOP LDA #'a' "},
+      {" .byte 'a;b' \n", " .BYTE 'a"},  // quotes give no protection from the comment
+      {"; all comment\n", "; all comment\n"},
+      {";x; y\n", ";x"},  // a ';' in the first column stays: the line is empty
+      {"\n", "\n"},
+      {"", ""},
+      {"lab\"x;y\"z\n", "LAB\"x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    PrepareLineText(&text[0], text.size());
+    EXPECT_STREQ(text.c_str(), c.prepared);
+  }
+}
+
+// The cursor hands out every line with its tag applied, its text as read and
+// prepared; a last line without a line end, and a line shorter than a tag.
+TEST(WorkFile, IndexedAndReadLineByLine) {
+  WorkFile work;
+  work.data = " 000001 start lda #1 ; one\ni100001 .include x\n 000002 @ nop\n 0000";
+  IndexWorkFile(work);
+  ASSERT_EQ(work.lines.size(), 4u);
+  AssemblyState state;
+  WorkCursor cursor;
+  PassLine line;
+  std::vector<std::string> texts, raws;
+  std::vector<int32_t> numbers;
+  std::vector<int> levels;
+  for (int pass = 0; pass < 2; ++pass) {
+    RewindWorkFile(cursor);
+    texts.clear();
+    raws.clear();
+    numbers.clear();
+    levels.clear();
+    while (NextWorkLine(state, work, cursor, line)) {
+      texts.push_back(line.text);
+      raws.emplace_back(line.raw, line.rawLength);
+      numbers.push_back(state.sourceLineNumber);
+      levels.push_back(state.includeLevel);
+      EXPECT_EQ(state.foldedText, line.text);
+      EXPECT_EQ(std::string(state.workLine, state.workLineLength).substr(std::min<std::size_t>(8, state.workLineLength)),
+                raws.back());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"START LDA #1 ", ".INCLUDE X\n", "@ NOP\n", ""}));
+    EXPECT_EQ(raws, (std::vector<std::string>{"start lda #1 ; one\n", ".include x\n", "@ nop\n", ""}));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 1, 2, 0}));
+    EXPECT_EQ(levels, (std::vector<int>{0, 1, 0, 0}));
+  }
+}
+
+}  // namespace
