@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""The benchmark programs: which exist, how they are generated and how Orvik
+is called on each.
+
+  cart     gen_program.py: the bank-switched cartridge (pN)
+
+usage: programs.py --work DIR [--sizes N...] [--seed S]
+writes the programs at every size.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIZES = (10000, 50000, 99999)
+SHAPES = ('cart',)
+SHAPE_TITLE = {'cart': 'bank-switched cartridge (pN: one label line in 55)'}
+
+
+def name_of(shape, size):
+    return ('p%d' if shape == 'cart' else 'r%d') % size
+
+
+def orvik_args(shape, size):
+    return []
+
+
+def listing(sizes):
+    """[(shape, size, name, orvik args)] for the shapes measured against the peers."""
+    return [(shape, size, name_of(shape, size), orvik_args(shape, size))
+            for shape in SHAPES for size in sizes]
+
+
+def generate(work, sizes, seed, quiet=False):
+    out = None if not quiet else subprocess.DEVNULL
+    for size in sizes:
+        for script, shape in (('gen_program.py', 'cart'),):
+            subprocess.run([sys.executable, os.path.join(HERE, script), '--lines', str(size),
+                            '--seed', str(seed), '--out-dir', work,
+                            '--name', name_of(shape, size)], check=True, stdout=out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    parser.add_argument('--work', required=True)
+    parser.add_argument('--sizes', type=int, nargs='*', default=list(SIZES))
+    parser.add_argument('--seed', type=int, default=6502)
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    generate(args.work, args.sizes, args.seed)
+
+
+if __name__ == '__main__':
+    main()
