@@ -3,6 +3,7 @@
 is called on each.
 
   cart     gen_program.py: the bank-switched cartridge (pN)
+  typical  gen_typical.py: the shape most real sources have (rN)
 
 usage: programs.py --work DIR [--sizes N...] [--seed S]
 writes the programs at every size.
@@ -15,8 +16,11 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZES = (10000, 50000, 99999)
-SHAPES = ('cart',)
-SHAPE_TITLE = {'cart': 'bank-switched cartridge (pN: one label line in 55)'}
+SHAPES = ('cart', 'typical')
+SHAPE_TITLE = {'cart': 'bank-switched cartridge (pN: one label line in 55)',
+               'typical': 'typical source (rN: one label line in ten)'}
+# symbol capacity of the typical shape: about 10300 symbols at 99999 lines
+TYPICAL_CAPACITY = 20000
 
 
 def name_of(shape, size):
@@ -24,7 +28,7 @@ def name_of(shape, size):
 
 
 def orvik_args(shape, size):
-    return []
+    return [] if shape == 'cart' else ['-s=%d' % TYPICAL_CAPACITY]
 
 
 def listing(sizes):
@@ -36,7 +40,7 @@ def listing(sizes):
 def generate(work, sizes, seed, quiet=False):
     out = None if not quiet else subprocess.DEVNULL
     for size in sizes:
-        for script, shape in (('gen_program.py', 'cart'),):
+        for script, shape in (('gen_program.py', 'cart'), ('gen_typical.py', 'typical')):
             subprocess.run([sys.executable, os.path.join(HERE, script), '--lines', str(size),
                             '--seed', str(seed), '--out-dir', work,
                             '--name', name_of(shape, size)], check=True, stdout=out)
