@@ -17,8 +17,11 @@ byte.
 A peer that is not installed is skipped with a message. xa65 keeps its whole
 output in a fixed buffer and stops with "Out of memory error" on the larger
 programs; that is reported as the limit of xa65, not as a difference.
+The adversarial programs are checked against their ordinary twins: the same
+instructions at the same addresses, so Orvik's dumps must be equal.
 
-usage: check_equivalence.py --orvik BIN --work DIR [--sizes N...] [--no-peers]
+usage: check_equivalence.py --orvik BIN --work DIR [--sizes N...] [--adversarial]
+       [--no-peers]
 """
 
 import argparse
@@ -173,11 +176,31 @@ def check_program(orvik, work, name, args, use_peers, available):
     return ok
 
 
+def check_adversarial(orvik, work):
+    ok = True
+    for name, args, ordinary in programs.ADVERSARIAL:
+        results = {}
+        for prog, prog_args in ((name, args), (ordinary, programs.ADVERSARIAL_ORDINARY[ordinary])):
+            error, seq = orvik_dump(orvik, work, prog, prog_args)
+            if error:
+                print(error)
+                ok = False
+            results[prog] = seq
+        if results.get(name) is not None and results.get(ordinary) is not None:
+            if results[name] == results[ordinary]:
+                print('%s: same %d bytes as %s' % (name, len(results[name]), ordinary))
+            else:
+                print('%s: DIFFERS from %s' % (name, ordinary))
+                ok = False
+    return ok
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--orvik', required=True)
     parser.add_argument('--work', required=True, help='folder holding the generated programs')
     parser.add_argument('--sizes', type=int, nargs='*', default=list(programs.SIZES))
+    parser.add_argument('--adversarial', action='store_true', help='check those programs too')
     parser.add_argument('--no-peers', action='store_true', help='only Orvik (no peer programs)')
     args = parser.parse_args()
     orvik = os.path.abspath(args.orvik)
@@ -191,6 +214,8 @@ def main():
         for shape, size, name, orvik_args in programs.listing(args.sizes):
             ok = check_program(orvik, args.work, name, orvik_args, not args.no_peers,
                                available) and ok
+    if args.adversarial:
+        ok = check_adversarial(orvik, args.work) and ok
     print('equivalence: %s' % ('PASS' if ok else 'FAIL'))
     return 0 if ok else 1
 
