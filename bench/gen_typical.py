@@ -108,7 +108,6 @@ class Generator:
         self.count = 0
         self.kinds = {'code': 0, 'data': 0, 'equ': 0, 'comment': 0, 'blank': 0, 'other': 0}
         self.label_lines = 0
-        self.references = 0
         self.names = set()       # upper-case spellings in use
         self.symbols = 0
         self.address = 0
@@ -148,7 +147,6 @@ class Generator:
 
     def ref(self, name, value=None):
         """A reference to a name: Orvik's text is spelt in another case one time in five."""
-        self.references += 1
         spelling = None
         r = self.rng.random()
         if r < 0.07:
@@ -667,11 +665,10 @@ def main():
     files = g.prog.write(args.out_dir, name)
     k, n = g.kinds, g.count
     print('%s: %d lines: %.1f%% label lines, %.1f%% instructions, %.1f%% comments, %.1f%% data, '
-          '%.1f%% equates, %.1f%% blank; %d symbols, %d references, %d bytes in 4 areas '
-          '(%s), %d ACME runs'
+          '%.1f%% equates, %.1f%% blank; %d symbols, %d bytes in 4 areas (%s), %d ACME runs'
           % (name, n, 100.0 * g.label_lines / n, 100.0 * k['code'] / n, 100.0 * k['comment'] / n,
              100.0 * k['data'] / n, 100.0 * k['equ'] / n, 100.0 * k['blank'] / n, g.symbols,
-             g.references, sum(p.size for p in g.prog.pieces),
+             sum(p.size for p in g.prog.pieces),
              ', '.join('%d' % p.size for p in g.prog.pieces), len(files['acme'])))
 
 

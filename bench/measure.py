@@ -3,8 +3,13 @@
 programs and prints the tables and the goals.
 
 Every run is a fresh process; its wall time comes from time.perf_counter, its
-CPU time and peak memory (max RSS) from os.wait4, which reports the resource
-use of that one child. A peer whose job has several commands (ACME's runs of
+CPU time from os.wait4, which reports the resource use of that one child.
+Orvik's peak memory (max RSS) is measured in separate runs under GNU time
+(/usr/bin/time, Debian package time): Linux counts in a child's max RSS the
+memory of the process it was started from, up to its exec, so os.wait4 on a
+child of this script reports at least this script's own 15 to 25 MiB; GNU
+time starts the measured program from a process of about 1 MiB. Without GNU
+time the os.wait4 figure is shown, marked as an upper bound. A peer whose job has several commands (ACME's runs of
 at most 64 KiB each, ca65 then ld65) is timed as the sum of its commands.
 Each repetition runs every variant once, in reverse order every other time,
 so that a change in the load of the machine affects all figures alike; the
@@ -33,6 +38,26 @@ MIB = 1024 * 1024
 
 class Failed(Exception):
     pass
+
+
+GNU_TIME = '/usr/bin/time'
+
+
+def peak_memory(cmds, cwd, runs=3):
+    """(max RSS bytes of the commands, exact): under GNU time when it is there."""
+    if not os.access(GNU_TIME, os.X_OK):
+        return max(run_once(cmds, cwd)[2] for _ in range(runs)), False
+    peak = 0
+    report = os.path.join(cwd, 'maxrss.txt')
+    for _ in range(runs):
+        for cmd in cmds:
+            subprocess.run([GNU_TIME, '-f', '%M', '-o', report] + cmd, cwd=cwd, check=True,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            with open(report) as f:
+                peak = max(peak, int(f.read().split()[-1]) * 1024)  # KiB
+    os.remove(report)
+    return peak, True
 
 
 def run_once(cmds, cwd):
@@ -84,6 +109,9 @@ def compare(variants, cwd, reps, warmup, may_fail):
     cpus = {k: [] for k in variants}
     rss = {k: 0 for k in variants}
     for rep in range(reps):
+        if sys.stderr.isatty():
+            sys.stderr.write('\rrepetition %d of %d ' % (rep + 1, reps))
+            sys.stderr.flush()
         keys = list(variants)
         if rep % 2:
             keys.reverse()
@@ -92,6 +120,8 @@ def compare(variants, cwd, reps, warmup, may_fail):
             walls[key].append(wall)
             cpus[key].append(cpu)
             rss[key] = max(rss[key], peak)
+    if sys.stderr.isatty():
+        sys.stderr.write('\r' + ' ' * 30 + '\r')
     stats = {k: {'wall': statistics.median(walls[k]), 'cpu': statistics.median(cpus[k]),
                  'rss': rss[k], 'runs': walls[k], 'best': min(walls[k])} for k in variants}
     return stats, failed
@@ -126,6 +156,11 @@ def peers_part(args, orvik, out, raw):
     variants[('cart', largest, 's1000000')] = [[orvik, '-s=1000000', cart]]
     stats, failed = compare(variants, args.work, args.reps, args.warmup,
                             lambda key: key[2] in peers.ORDER)
+    exact = True
+    for key in stats:
+        if key[2] == 'orvik':
+            stats[key]['rss'], exact = peak_memory(variants[key], args.work)
+    bound = '' if exact else ' (upper bound)'
 
     out.append('medians of %d runs of each variant (after %d warm-up runs); wall time' %
                (args.reps, max(1, args.warmup)))
@@ -161,7 +196,7 @@ def peers_part(args, orvik, out, raw):
             row.append('%.2f (%s)' % (o['wall'] / fastest[1], peers.NAMES[fastest[0]])
                        if fastest else '-')
             row.append(ms(stats[(shape, size, 'floor')]['wall']))
-            row.append('%.1f MiB' % (o['rss'] / MIB))
+            row.append('%.1f MiB%s' % (o['rss'] / MIB, bound))
             out.append('| ' + ' | '.join(row) + ' |')
             if fastest:
                 ratio = o['wall'] / fastest[1]
@@ -173,8 +208,8 @@ def peers_part(args, orvik, out, raw):
         growth = (big['wall'] / largest) / (small['wall'] / sizes[0])
         goals.append('%-8s cost per line, %d / %d lines: %.3f   (goal <= 1.0: %s)'
                      % (shape, largest, sizes[0], growth, mark(growth <= 1.0)))
-        goals.append('%-8s peak memory at %d lines: %.1f MiB   (goal < 64 MiB: %s)'
-                     % (shape, largest, big['rss'] / MIB, mark(big['rss'] < 64 * MIB)))
+        goals.append('%-8s peak memory at %d lines: %.1f MiB%s   (goal < 64 MiB: %s)'
+                     % (shape, largest, big['rss'] / MIB, bound, mark(big['rss'] < 64 * MIB)))
     s_small, s_big = stats[('cart', largest, 's2000')], stats[('cart', largest, 's1000000')]
     goals.append('cart     -s=1000000 / -s=2000 at %d lines: %.3f   (goal <= 1.1: %s)'
                  % (largest, s_big['wall'] / s_small['wall'],
