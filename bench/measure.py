@@ -205,9 +205,10 @@ def peers_part(args, orvik, out, raw):
                              % (shape, size, peers.NAMES[fastest[0]], ratio, mark(ratio < 1.0),
                                 'reached' if ratio <= 0.5 else 'not reached'))
         big, small = stats[(shape, largest, 'orvik')], stats[(shape, sizes[0], 'orvik')]
-        growth = (big['wall'] / largest) / (small['wall'] / sizes[0])
-        goals.append('%-8s cost per line, %d / %d lines: %.3f   (goal <= 1.0: %s)'
-                     % (shape, largest, sizes[0], growth, mark(growth <= 1.0)))
+        if len(sizes) > 1:
+            growth = (big['wall'] / largest) / (small['wall'] / sizes[0])
+            goals.append('%-8s cost per line, %d / %d lines: %.3f   (goal <= 1.0: %s)'
+                         % (shape, largest, sizes[0], growth, mark(growth <= 1.0)))
         goals.append('%-8s peak memory at %d lines: %.1f MiB%s   (goal < 64 MiB: %s)'
                      % (shape, largest, big['rss'] / MIB, bound, mark(big['rss'] < 64 * MIB)))
     s_small, s_big = stats[('cart', largest, 's2000')], stats[('cart', largest, 's1000000')]
