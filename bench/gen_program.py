@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Seeded generator of realistic 6502 programs for the benchmark.
 
-Writes one program twice, line for line: NAME.orv in Orvik's dialect and
-NAME.asm in 64tass's, so that both assemblers produce the same machine code.
+Writes one program in the five dialects of dialects.py: NAME.orv for Orvik,
+NAME.asm for 64tass, NAME.a65 for xa65, NAME.acme.K.a for ACME (one file per
+run of at most 64 KiB) and NAME.s with NAME.cfg for ca65 and ld65, so that
+every assembler produces the same machine code.
 
 Layout (why it looks like this): Orvik reads at most 99999 lines of at most 90
 characters, keeps its ROM image within 32768 bytes, and picks zero page from
@@ -11,9 +13,11 @@ pass 2). A 99999-line program of real code and data is about 220 KiB, so it
 is laid out as a bank-switched cartridge: every bank is re-originated at $8000
 and ends with its NMI/RESET/IRQ vectors at $FFFA, like the 32 KiB banks of a
 cartridge mapper. Each bank stays within $8000..$FFFF, the ROM image is the
-32 KiB window in which the later banks overwrite the earlier ones (both
-assemblers flatten overlapping code the same way), and the Intel HEX output of
-either assembler holds every bank in the order of definition.
+32 KiB window in which the later banks overwrite the earlier ones, and the
+Intel HEX output holds every bank in the order of definition. The peers write
+the banks one after the other, each as its 32 KiB image from $8000 to $FFFF
+(gaps filled with zero bytes); a bank refers only to the header and to itself,
+so that ACME can assemble two banks per run.
 
 Other rules the generator keeps:
 - zero-page variables (values below $100) are only used in zero-page modes,
@@ -27,15 +31,18 @@ Other rules the generator keeps:
   blocks; some short skips are written as *+n offsets instead of labels;
 - no anonymous @ labels: their backward search expects addresses that rise
   through the program, which a bank-switched layout does not give;
-- every expression is written with explicit parentheses, because the two
-  assemblers rank their operators differently and 64tass applies < and > to
-  the whole expression on their right;
+- every expression is written with explicit parentheses, because the
+  assemblers rank their operators differently and 64tass and xa65 apply < and
+  > to the whole expression on their right;
 - every branch target is checked to be within -128..127 bytes.
 """
 
 import argparse
-import os
 import random
+
+import dialects
+from dialects import (DIALECTS, Line, binary, char_expr, high_byte, lit, low_byte,
+                      name_expr)
 
 MAX_LINE = 90
 LABEL_COL = 16
@@ -96,62 +103,6 @@ STRING_WORDS = ['Game Over', 'Press Start', 'Level', 'Score', 'High Score', 'Liv
 CHARS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!*-.'
 
 
-class Expr:
-    """An operand expression in both dialects with its value (None: unknown here)."""
-
-    def __init__(self, orv, tas=None, value=None, compound=False):
-        self.orv = orv
-        self.tas = orv if tas is None else tas
-        self.value = value
-        self.compound = compound  # needs parentheses when it becomes an operand
-
-    def wrapped(self):
-        if not self.compound:
-            return self
-        return Expr('(' + self.orv + ')', '(' + self.tas + ')', self.value)
-
-
-def lit(value, style='hex'):
-    if style == 'dec':
-        return Expr(str(value), value=value)
-    if style == 'bin' and value > 0:
-        text = '%' + format(value, '08b')
-        return Expr(text, value=value)
-    width = 2 if value < 256 else 4
-    return Expr('$%0*X' % (width, value), value=value)
-
-
-def name_expr(name, value=None):
-    return Expr(name, value=value)
-
-
-def binary(left, op, right):
-    """left op right, for op among + - * / % & | ^ << >>."""
-    orv_op = {'<<': 'SHL', '>>': 'SHR'}.get(op, op)
-    a, b = left.wrapped(), right.wrapped()
-    lv, rv = left.value, right.value
-    value = None
-    if lv is not None and rv is not None:
-        value = {'+': lambda: lv + rv, '-': lambda: lv - rv, '*': lambda: lv * rv,
-                 '/': lambda: lv // rv, '%': lambda: lv % rv, '&': lambda: lv & rv,
-                 '|': lambda: lv | rv, '^': lambda: lv ^ rv, '<<': lambda: lv << rv,
-                 '>>': lambda: lv >> rv}[op]()
-    return Expr('%s %s %s' % (a.orv, orv_op, b.orv), '%s %s %s' % (a.tas, op, b.tas),
-                value, compound=True)
-
-
-def low_byte(e):
-    inner = e.wrapped()
-    return Expr('<' + inner.orv, '<' + inner.tas,
-                None if e.value is None else e.value & 0xFF, compound=True)
-
-
-def high_byte(e):
-    inner = e.wrapped()
-    return Expr('>' + inner.orv, '>' + inner.tas,
-                None if e.value is None else (e.value >> 8) & 0xFF, compound=True)
-
-
 class Ins:
     """One instruction: mnemonic, addressing mode and operand."""
 
@@ -168,10 +119,10 @@ class Ins:
 
 
 class Data:
-    """A data or location line: its text in both dialects and its size at an address."""
+    """A data or location line: its text in every dialect and its size at an address."""
 
-    def __init__(self, orv, tas, size, label=None, comment=None, align=None):
-        self.orv, self.tas, self.fixed_size = orv, tas, size
+    def __init__(self, text, size, label=None, comment=None, align=None):
+        self.text, self.fixed_size = text, size
         self.label, self.comment, self.align = label, comment, align
 
     def size_at(self, address):
@@ -182,7 +133,7 @@ class Data:
 
 
 class Text:
-    """A comment or blank line, the same in both dialects."""
+    """A comment or blank line, the same in every dialect."""
 
     def __init__(self, text):
         self.text = text
@@ -193,7 +144,10 @@ class Program:
         self.rng = random.Random(seed)
         self.seed = seed
         self.target_lines = lines
-        self.out = []  # (orvik line, 64tass line)
+        self.prog = dialects.Program()
+        self.current = self.prog.header  # where emitted lines go
+        self.piece = None
+        self.count = 0
         self.symbols = set()
         self.counter = 0
         self.zp_vars, self.zp_ptrs, self.ram_vars, self.buffers, self.vectors = [], [], [], [], []
@@ -215,62 +169,30 @@ class Program:
     def words(self, low, high):
         return ' '.join(self.rng.choice(WORDS) for _ in range(self.rng.randint(low, high)))
 
-    def emit(self, orv, tas, kind):
-        for line in (orv, tas):
-            assert len(line) <= MAX_LINE, line
-        self.out.append((orv, tas))
+    def emit(self, text, kind):
+        assert len(text['orv']) <= MAX_LINE, text['orv']
+        self.current.append(Line(text, kind))
+        self.count += 1
         self.kinds[kind] += 1
 
     def emit_text(self, text):
-        self.emit(text, text, 'comment' if text else 'blank')
+        self.emit({d: text for d in DIALECTS}, 'comment' if text else 'blank')
 
-    def compose(self, label, body_orv, body_tas, comment):
-        head = (label or '').ljust(LABEL_COL - 1) + ' '
-        orv, tas = head + body_orv, head + body_tas
-        if comment:
-            col = max(COMMENT_COL, len(orv) + 1, len(tas) + 1)
-            room = MAX_LINE - col - 2
-            if room >= 8:
-                comment = comment[:room].rstrip()
-                orv = orv.ljust(col) + '; ' + comment
-                tas = tas.ljust(col) + '; ' + comment
-        return orv.rstrip(), tas.rstrip()
+    def compose(self, label, body, comment, equate=False):
+        return dialects.compose(label, body, comment, equate, LABEL_COL, COMMENT_COL, MAX_LINE)
 
     def emit_ins(self, ins, lower):
-        mnem = ins.mnem.lower() if lower else ins.mnem
-        reg = (lambda r: r.lower()) if lower else (lambda r: r)
-        mode, e = ins.mode, ins.expr
-        if mode == 'imp':
-            orv = tas = ''
-        elif mode == 'acc':
-            orv, tas = '', reg('A')
-        elif mode == 'rel':
-            if ins.target is not None:
-                orv = tas = ins.target
-            else:
-                orv, tas = '#%d' % ins.offset, '*+%d' % (ins.offset + 2)
-        elif mode == 'imm':
-            orv, tas = '#' + e.orv, '#' + e.tas
-        elif mode in ('zp', 'abs', 'zpx', 'absx', 'zpy', 'absy'):
-            orv, tas = e.orv, e.tas
-            if ins.forced:
-                orv, tas = '`' + orv, '@w ' + tas
-            if mode in ('zpx', 'absx'):
-                orv, tas = orv + ',' + reg('X'), tas + ',' + reg('X')
-            elif mode in ('zpy', 'absy'):
-                orv, tas = orv + ',' + reg('Y'), tas + ',' + reg('Y')
-        elif mode == 'ind':
-            orv, tas = '(' + e.orv + ')', '(' + e.tas + ')'
-        elif mode == 'indx':
-            orv, tas = '(' + e.orv + ',' + reg('X') + ')', '(' + e.tas + ',' + reg('X') + ')'
-        else:  # indy
-            orv, tas = '(' + e.orv + '),' + reg('Y'), '(' + e.tas + '),' + reg('Y')
-        body_orv = mnem + (' ' + orv if orv else '')
-        body_tas = mnem + (' ' + tas if tas else '')
-        self.emit(*self.compose(ins.label, body_orv, body_tas, ins.comment), 'code')
+        target = None if ins.target is None else name_expr(ins.target)
+        body = {d: dialects.operand_text(d, ins.mnem, ins.mode, ins.expr, target, ins.offset,
+                                         ins.forced, lower) for d in DIALECTS}
+        self.emit(self.compose(ins.label, body, ins.comment), 'code')
 
     def emit_data(self, d, kind='data'):
-        self.emit(*self.compose(d.label, d.orv, d.tas, d.comment), kind)
+        self.emit(self.compose(d.label, d.text, d.comment), kind)
+
+    def note_size(self):
+        if self.piece is not None:
+            self.piece.size = max(self.piece.size, self.address - BANK_BASE)
 
     def emit_items(self, items, lower=False):
         for item in items:
@@ -283,12 +205,14 @@ class Program:
                 key = item.mnem + ' ' + item.mode + (' forced' if item.forced else '') + \
                     (' offset' if item.mode == 'rel' and item.target is None else '')
                 self.mode_counts[key] = self.mode_counts.get(key, 0) + 1
+                self.note_size()
             else:
                 size = item.size_at(self.address)
                 self.emit_data(item)
                 self.address += size
                 if item.align is None or item.align[1] is not None:
                     self.code_bytes += size
+                self.note_size()
 
     # ------------------------------------------------------------ operands
     def pick(self, seq):
@@ -302,7 +226,7 @@ class Program:
             name, value = self.pick(self.byte_consts)
             return name_expr(name, value)
         if r < 0.55:
-            return Expr("'%s'" % self.pick(CHARS), value=None)
+            return char_expr(self.pick(CHARS))
         if r < 0.75 and self.bank_tables:
             name, _ = self.pick(self.bank_tables)
             return self.pick([low_byte, high_byte])(name_expr(name))
@@ -562,10 +486,10 @@ class Program:
             noun = self.pick(DATA_NOUNS)
             name = self.symbol('%sTAB%d' % (noun, index * 4 + len(tables)))
             if rng.random() < 0.12:
-                items.append(Data('.ALIGN 256', '.align 256', 0, align=(256, None),
+                items.append(Data(dialects.align(256), 0, align=(256, None),
                                   comment='page-aligned table'))
             elif rng.random() < 0.08:
-                items.append(Data('.ALIGN 16,$EA', '.align 16, $ea', 0, align=(16, 0xEA)))
+                items.append(Data(dialects.align(16, 0xEA), 0, align=(16, 0xEA)))
             rows = rng.choice([2, 4]) if small else rng.choice(TABLE_ROWS)
             per_row = rng.choice([8, 8, 8, 16, 4])
             style = rng.choice(['hex', 'hex', 'dec', 'bin', 'mixed'])
@@ -575,32 +499,29 @@ class Program:
                 while len(values) < per_row:
                     v = rng.randint(0, 255)
                     s = style if style != 'mixed' else rng.choice(['hex', 'dec', 'bin', 'chr'])
-                    value = Expr("'%s'" % self.pick(CHARS)) if s == 'chr' else lit(v, s)
+                    value = char_expr(self.pick(CHARS)) if s == 'chr' else lit(v, s)
                     if LABEL_COL + 6 + sum(len(x.orv) + 1 for x in values) + len(value.orv) > 84:
                         break
                     values.append(value)
-                orv = '.BYTE ' + ','.join(v.orv for v in values)
-                tas = '.byte ' + ','.join(v.tas for v in values)
-                items.append(Data(orv, tas, len(values), label=name if r == 0 else None))
+                items.append(Data(dialects.byte_list(values), len(values),
+                                  label=name if r == 0 else None))
                 length += len(values)
             tables.append((name, length))
             if rng.random() < TABLE_LENGTH_P:
-                items.append(Data('.EQU *-%s' % name, '= *-%s' % name, 0,
+                items.append(Data(dialects.equate_here_minus(name), 0,
                                   label=self.symbol('%sLEN%d' % (noun, index * 4 + len(tables) - 1)),
                                   comment='table length'))
         if rng.random() < MESSAGE_P:
             text = self.pick(STRING_WORDS)
             kind = rng.choice(['.TEXT', '.STRZ', '.STRA', '.STRX', '.TEXT'])
             q = rng.choice(["'", '"'])
-            tas = {'.TEXT': '.text "%s"', '.STRZ': '.null "%s"', '.STRA': '.text "%s", 13, 10',
-                   '.STRX': '.shift "%s"'}[kind] % text
             extra = {'.TEXT': 0, '.STRZ': 1, '.STRA': 2, '.STRX': 0}[kind]
-            items.append(Data('%s %s%s%s' % (kind, q, text, q), tas, len(text) + extra,
+            items.append(Data(dialects.string(kind, text, q), len(text) + extra,
                               label=self.symbol('MSG%d' % index)))
         if rng.random() < 0.08:
-            items.append(Data('.FILL 16,$FF', '.fill 16, $ff', 16, comment='padding'))
+            items.append(Data(dialects.fill(16, 0xFF), 16, comment='padding'))
         if rng.random() < 0.05:
-            items.append(Data('.SKIPW', '.byte $2c', 1, comment='BIT abs: skip a word'))
+            items.append(Data(dialects.skip_word(), 1, comment='BIT abs: skip a word'))
         return items, tables
 
     def pointer_table(self, index, routines):
@@ -609,7 +530,7 @@ class Program:
         entries = [self.pick(routines) for _ in range(self.rng.randint(2, 8))]
         for start in range(0, len(entries), 4):
             chunk = entries[start:start + 4]
-            items.append(Data('.WORD ' + ','.join(chunk), '.word ' + ','.join(chunk),
+            items.append(Data(dialects.word_list([name_expr(c) for c in chunk]),
                               2 * len(chunk), label=name if start == 0 else None))
         return items, name
 
@@ -625,7 +546,7 @@ class Program:
                      ('.FILES INTHEX,MOTSREC,MOSHEX,BIN=32768', 'other'),
                      ('.PRINT XREF', 'other')]
         for text, kind in orv_lines:
-            self.emit(' ' * (LABEL_COL) + text, ';' + ' ' * (LABEL_COL - 1) + text + ' (Orvik)', kind)
+            self.emit(dialects.comment_only(' ' * LABEL_COL + text), kind)
         e('')
         e('; ---- devices ----')
         devices = [('VID', 0x4000), ('SND', 0x4100), ('PAD', 0x4200), ('DMA', 0x4300),
@@ -633,12 +554,12 @@ class Program:
         regs = ['CTRL', 'STAT', 'ADDR', 'DATA', 'MASK', 'SCRL', 'CNT', 'MODE']
         for dev, base in devices:
             base_name = self.symbol(dev + '_BASE')
-            self.emit(*self.compose(base_name, '.EQU $%04X' % base, '= $%04X' % base,
-                                    'device ' + dev.lower()), 'equ')
+            self.emit(self.compose(base_name, dialects.equate(lit(base)),
+                                   'device ' + dev.lower(), equate=True), 'equ')
             for k, reg in enumerate(self.rng.sample(regs, self.rng.randint(4, 8))):
                 name = self.symbol('%s_%s' % (dev, reg))
-                self.emit(*self.compose(name, '.EQU %s + %d' % (base_name, k),
-                                        '= %s + %d' % (base_name, k), None), 'equ')
+                expr = binary(name_expr(base_name), '+', lit(k, 'dec'))
+                self.emit(self.compose(name, dialects.equate(expr), None, equate=True), 'equ')
                 self.io_regs.append((name, base + k))
         e('')
         e('; ---- constants ----')
@@ -654,43 +575,45 @@ class Program:
             else:
                 expr = lit(self.rng.randint(low, high))
             name = self.symbol('K_%s%d' % (self.pick(NOUNS), k))
-            self.emit(*self.compose(name, '.EQU ' + expr.orv, '= ' + expr.tas, None), 'equ')
+            self.emit(self.compose(name, dialects.equate(expr), None, equate=True), 'equ')
             (self.byte_consts if want_byte else self.word_consts).append((name, expr.value))
         e('')
         e('; ---- zero page ----')
-        self.emit(' ' * LABEL_COL + '*= $0010', ' ' * LABEL_COL + '* = $0010', 'other')
+        self.emit(dialects.reserve_area(' ' * LABEL_COL + '*= $0010', 0x10, True, LABEL_COL),
+                  'other')
         addr = 0x10
         for k in range(24):
             name = self.symbol('ZP_%s%d' % (self.pick(NOUNS), k))
-            self.emit(*self.compose(name, '.DS 1', '.fill 1', None), 'data')
+            self.emit(self.compose(name, dialects.reserve(1), None), 'data')
             self.zp_vars.append((name, addr))
             addr += 1
         for k in range(8):
             name = self.symbol('PTR%d' % k)
-            self.emit(*self.compose(name, '.DS 2', '.fill 2', 'pointer'), 'data')
+            self.emit(self.compose(name, dialects.reserve(2), 'pointer'), 'data')
             self.zp_ptrs.append((name, addr))
             addr += 2
         e('')
         e('; ---- RAM ----')
-        self.emit(' ' * LABEL_COL + '.ORG $0200', ' ' * LABEL_COL + '* = $0200', 'other')
+        self.emit(dialects.reserve_area(' ' * LABEL_COL + '.ORG $0200', 0x200, False, LABEL_COL),
+                  'other')
         addr = 0x200
         for k in range(12):
             size = self.rng.choice([16, 32, 64, 128])
             name = self.symbol('BUF_%s%d' % (self.pick(NOUNS), k))
-            self.emit(*self.compose(name, '.DS %d' % size, '.fill %d' % size, None), 'data')
+            self.emit(self.compose(name, dialects.reserve(size), None), 'data')
             self.buffers.append((name, addr, size))
             addr += size
         for k in range(16):
             name = self.symbol('VAR_%s%d' % (self.pick(NOUNS), k))
-            self.emit(*self.compose(name, '.DS 1', '.fill 1', None), 'data')
+            self.emit(self.compose(name, dialects.reserve(1), None), 'data')
             self.ram_vars.append((name, addr))
             addr += 1
         if addr & 0xFF == 0xFF:
-            self.emit(' ' * LABEL_COL + '.DS 1', ' ' * LABEL_COL + '.fill 1', 'data')
+            self.emit(self.compose(None, dialects.reserve(1), None), 'data')
             addr += 1
         for k in range(4):
             name = self.symbol('VEC%d' % k)
-            self.emit(*self.compose(name, '.DS 2', '.fill 2', 'jump vector'), 'data')
+            self.emit(self.compose(name, dialects.reserve(2), 'jump vector'), 'data')
             self.vectors.append((name, addr))
             addr += 2
 
@@ -726,10 +649,13 @@ class Program:
         self.emit_text('; ' + '#' * 66)
         self.emit_text('; bank %d: %s' % (self.banks - 1, self.words(3, 8)))
         self.emit_text('; ' + '#' * 66)
-        if self.banks % 2:
-            self.emit(' ' * LABEL_COL + '.ORG $8000', ' ' * LABEL_COL + '* = $8000', 'other')
-        else:
-            self.emit(' ' * LABEL_COL + '*= $8000', ' ' * LABEL_COL + '* = $8000', 'other')
+        origin = ' ' * LABEL_COL + ('.ORG $8000' if self.banks % 2 else '*= $8000')
+        self.piece = dialects.Piece(dialects.piece_origin(origin, BANK_BASE))
+        self.piece.address = BANK_BASE
+        self.prog.pieces.append(self.piece)
+        self.current = self.piece.lines
+        self.count += 1
+        self.kinds['other'] += 1
         self.address = BANK_BASE
         self.bank_reset = None
         self.bank_handlers = []
@@ -738,18 +664,22 @@ class Program:
         assert self.address <= VECTOR_ADDR, hex(self.address)
         self.emit_text('')
         self.emit_text('; ---- vectors of bank %d ----' % (self.banks - 1))
-        self.emit(' ' * LABEL_COL + '*= $FFFA', ' ' * LABEL_COL + '* = $fffa', 'other')
+        gap = dialects.gap_to('$FFFA')
+        self.emit({d: ' ' * LABEL_COL + t for d, t in gap.items()}, 'other')
         if self.bank_reset is None:  # nothing fitted in this bank: a minimal reset
             name = self.symbol('RESET_B%d' % self.banks)
-            self.emit(*self.compose(name, 'SEI', 'sei', None), 'code')
-            self.emit(*self.compose(None, 'JMP ' + name, 'jmp ' + name, None), 'code')
+            sei = {d: 'SEI' if d == 'orv' else 'sei' for d in DIALECTS}
+            jmp = {d: ('JMP ' if d == 'orv' else 'jmp ') + name for d in DIALECTS}
+            self.emit(self.compose(name, sei, None), 'code')
+            self.emit(self.compose(None, jmp, None), 'code')
             self.code_bytes += 4
             self.bank_reset = name
         handlers = self.bank_handlers + [self.bank_reset] * 2
         names = [handlers[0], self.bank_reset, handlers[1]]
-        self.emit(*self.compose(None, '.WORD ' + ','.join(names), '.word ' + ','.join(names),
-                                'NMI, RESET, IRQ'), 'data')
+        self.emit(self.compose(None, dialects.word_list([name_expr(n) for n in names]),
+                               'NMI, RESET, IRQ'), 'data')
         self.code_bytes += 6
+        self.piece.size = 0x10000 - BANK_BASE
 
     def module_size(self, items, address):
         for item in items:
@@ -775,7 +705,7 @@ class Program:
         index = 0
         self.open_bank()
         while True:
-            remaining = self.target_lines - len(self.out) - footer
+            remaining = self.target_lines - self.count - footer
             placed = False
             for attempt in range(40):
                 snapshot = self.snapshot()
@@ -796,13 +726,14 @@ class Program:
             if not placed:
                 break
         self.close_bank()
+        self.current = self.prog.trailer
         self.emit_text('')
         self.emit_text('; ' + '=' * 66)
-        while len(self.out) < self.target_lines - 2:
-            self.emit_text('; ' + self.words(4, 10) if len(self.out) % 3 else '')
+        while self.count < self.target_lines - 2:
+            self.emit_text('; ' + self.words(4, 10) if self.count % 3 else '')
         self.emit_text('; end of program')
-        self.emit(' ' * LABEL_COL + '.END', ' ' * LABEL_COL + '.end', 'other')
-        assert len(self.out) == self.target_lines, (len(self.out), self.target_lines)
+        self.emit(dialects.end_line(LABEL_COL), 'other')
+        assert self.count == self.target_lines, (self.count, self.target_lines)
         assert len(self.symbols) <= SYMBOL_LIMIT
 
     def module(self, index, small=False):
@@ -865,16 +796,13 @@ def main():
     program = Program(args.seed, args.lines)
     program.build()
     name = args.name or 'p%d' % args.lines
-    os.makedirs(args.out_dir, exist_ok=True)
-    for index, ext in ((0, '.orv'), (1, '.asm')):
-        with open(os.path.join(args.out_dir, name + ext), 'w', newline='\n') as f:
-            for pair in program.out:
-                f.write(pair[index] + '\n')
+    files = program.prog.write(args.out_dir, name)
     k = program.kinds
     print('%s: %d lines (code %d, data %d, equ %d, comment %d, blank %d, other %d), '
-          '%d symbols, %d banks, %d code bytes'
-          % (name, len(program.out), k['code'], k['data'], k['equ'], k['comment'],
-             k['blank'], k['other'], len(program.symbols), program.banks, program.code_bytes))
+          '%d symbols, %d banks, %d code bytes, %d ACME runs'
+          % (name, program.count, k['code'], k['data'], k['equ'], k['comment'],
+             k['blank'], k['other'], len(program.symbols), program.banks, program.code_bytes,
+             len(files['acme'])))
     if args.modes:
         by_mode = {}
         for key, count in program.mode_counts.items():

@@ -1,12 +1,26 @@
 #!/usr/bin/env python3
-"""Times Orvik against 64tass on the generated programs and prints the table.
+"""Times Orvik against 64tass, xa65, ACME and ca65 with ld65 on the generated
+programs and prints the tables and the goals.
 
 Every run is a fresh process; its wall time comes from time.perf_counter, its
-CPU time and peak memory (max RSS) from os.wait4, which reports the resource
-use of that one child. Each repetition runs every variant once (Orvik and
-64tass at every size, and Orvik with -s=2000 and -s=1000000), in reverse
-order every other time, so that a change in the load of the machine affects
-all figures alike; the table shows medians.
+CPU time from os.wait4, which reports the resource use of that one child.
+Orvik's peak memory (max RSS) is measured in separate runs under GNU time
+(/usr/bin/time, Debian package time): Linux counts in a child's max RSS the
+memory of the process it was started from, up to its exec, so os.wait4 on a
+child of this script reports at least this script's own 15 to 25 MiB; GNU
+time starts the measured program from a process of about 1 MiB. Without GNU
+time the os.wait4 figure is shown, marked as an upper bound. A peer whose job has several commands (ACME's runs of
+at most 64 KiB each, ca65 then ld65) is timed as the sum of its commands.
+Each repetition runs every variant once, in reverse order every other time,
+so that a change in the load of the machine affects all figures alike; the
+tables show medians. Before the timed repetitions every variant runs once
+(and then as often as --warmup says); a peer that fails there (xa65 on the
+programs whose output does not fit its buffer) is shown with its message
+instead of a time. The I/O floor is one process (cat) reading the Orvik
+source four times, as the four passes do.
+
+parts: peers      both program shapes at every size, against every peer
+       adversarial the two adversarial programs against their ordinary twins
 """
 
 import argparse
@@ -16,134 +30,247 @@ import subprocess
 import sys
 import time
 
+import peers
+import programs
 
-def run_once(cmd, cwd):
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit('%s failed with status %d (in %s)' % (' '.join(cmd), code, cwd))
-    cpu = usage.ru_utime + usage.ru_stime
-    return elapsed, cpu, usage.ru_maxrss * 1024  # ru_maxrss is in KiB on Linux
+MIB = 1024 * 1024
 
 
-def compare(variants, cwd, reps, warmup):
-    """variants: {key: cmd}, run in turn in each repetition (in reverse order every
-    other time). Returns {key: (median wall s, all wall s, max RSS bytes, median CPU s)}."""
-    for _ in range(warmup):
-        for cmd in variants.values():
-            run_once(cmd, cwd)
-    times = {name: [] for name in variants}
-    cpus = {name: [] for name in variants}
-    rss = {name: 0 for name in variants}
+class Failed(Exception):
+    pass
+
+
+GNU_TIME = '/usr/bin/time'
+
+
+def peak_memory(cmds, cwd, runs=3):
+    """(max RSS bytes of the commands, exact): under GNU time when it is there."""
+    if not os.access(GNU_TIME, os.X_OK):
+        return max(run_once(cmds, cwd)[2] for _ in range(runs)), False
+    peak = 0
+    report = os.path.join(cwd, 'maxrss.txt')
+    for _ in range(runs):
+        for cmd in cmds:
+            subprocess.run([GNU_TIME, '-f', '%M', '-o', report] + cmd, cwd=cwd, check=True,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            with open(report) as f:
+                peak = max(peak, int(f.read().split()[-1]) * 1024)  # KiB
+    os.remove(report)
+    return peak, True
+
+
+def run_once(cmds, cwd):
+    """(wall s, CPU s, max RSS bytes) of the commands run in turn."""
+    wall = cpu = 0.0
+    rss = 0
+    for cmd in cmds:
+        start = time.perf_counter()
+        proc = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall += time.perf_counter() - start
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            raise Failed('%s failed with status %d' % (' '.join(cmd), code))
+        cpu += usage.ru_utime + usage.ru_stime
+        rss = max(rss, usage.ru_maxrss * 1024)  # ru_maxrss is in KiB on Linux
+    return wall, cpu, rss
+
+
+def failure_message(cmds, cwd):
+    """What a failing job prints, in a few words."""
+    text = ''
+    for cmd in cmds:
+        r = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, errors='replace')
+        text += r.stdout
+        if r.returncode != 0:
+            break
+    if 'Out of memory' in text:
+        return 'out of memory'
+    lines = [line for line in text.splitlines() if line.strip()]
+    return lines[0][:40] if lines else 'fails'
+
+
+def compare(variants, cwd, reps, warmup, may_fail):
+    """variants: {key: [commands]}. Returns ({key: stats}, {key: failure message})."""
+    failed = {}
+    for key in list(variants):
+        try:
+            for _ in range(max(1, warmup)):
+                run_once(variants[key], cwd)
+        except Failed as e:
+            if not may_fail(key):
+                sys.exit(str(e) + ' (in %s)' % cwd)
+            failed[key] = failure_message(variants[key], cwd)
+            del variants[key]
+    walls = {k: [] for k in variants}
+    cpus = {k: [] for k in variants}
+    rss = {k: 0 for k in variants}
     for rep in range(reps):
-        names = list(variants)
+        if sys.stderr.isatty():
+            sys.stderr.write('\rrepetition %d of %d ' % (rep + 1, reps))
+            sys.stderr.flush()
+        keys = list(variants)
         if rep % 2:
-            names.reverse()
-        for name in names:
-            elapsed, cpu, peak = run_once(variants[name], cwd)
-            times[name].append(elapsed)
-            cpus[name].append(cpu)
-            rss[name] = max(rss[name], peak)
-    return {name: (statistics.median(times[name]), times[name], rss[name],
-                   statistics.median(cpus[name])) for name in variants}
+            keys.reverse()
+        for key in keys:
+            wall, cpu, peak = run_once(variants[key], cwd)
+            walls[key].append(wall)
+            cpus[key].append(cpu)
+            rss[key] = max(rss[key], peak)
+    if sys.stderr.isatty():
+        sys.stderr.write('\r' + ' ' * 30 + '\r')
+    stats = {k: {'wall': statistics.median(walls[k]), 'cpu': statistics.median(cpus[k]),
+                 'rss': rss[k], 'runs': walls[k], 'best': min(walls[k])} for k in variants}
+    return stats, failed
 
 
-def orvik_cmd(orvik, size, capacity=None):
-    name = 'p%d.orv' % size
-    return [orvik, '-s=%d' % capacity, name] if capacity else [orvik, name]
+def mark(ok):
+    return 'met' if ok else 'NOT MET'
 
 
-def tass_cmd(size):
-    return ['64tass', '-q', '-b', '-o', 'T%d.bin' % size, '-L', 'T%d.lst' % size, 'p%d.asm' % size]
+def ms(seconds):
+    return '%.1f ms' % (seconds * 1e3)
+
+
+def peers_part(args, orvik, out, raw):
+    sizes = sorted(args.sizes)
+    available = peers.available()
+    for peer in peers.ORDER:
+        if not available[peer]:
+            out.append('note: %s is not installed (%s): its column is empty' % (
+                peers.NAMES[peer], ', '.join(peers.PROGRAMS[peer])))
+    variants = {}
+    for shape, size, name, orvik_args in programs.listing(sizes):
+        variants[(shape, size, 'orvik')] = peers.orvik_job(orvik, name, orvik_args)
+        src = name + '.orv'
+        variants[(shape, size, 'floor')] = [['cat', src, src, src, src]]
+        for peer in peers.ORDER:
+            if available[peer]:
+                variants[(shape, size, peer)] = peers.jobs(peer, args.work, name)[0]
+    largest = sizes[-1]
+    cart = programs.name_of('cart', largest) + '.orv'
+    variants[('cart', largest, 's2000')] = [[orvik, '-s=2000', cart]]
+    variants[('cart', largest, 's1000000')] = [[orvik, '-s=1000000', cart]]
+    stats, failed = compare(variants, args.work, args.reps, args.warmup,
+                            lambda key: key[2] in peers.ORDER)
+    exact = True
+    for key in stats:
+        if key[2] == 'orvik':
+            stats[key]['rss'], exact = peak_memory(variants[key], args.work)
+    bound = '' if exact else ' (upper bound)'
+
+    out.append('medians of %d runs of each variant (after %d warm-up runs); wall time' %
+               (args.reps, max(1, args.warmup)))
+    out.append('Orvik writes its log, listing, raw object file and object dump (and what the')
+    out.append("program's FILES and PRINT lines ask for); each peer writes only its binary")
+    goals = []
+    for shape in programs.SHAPES:
+        out.append('')
+        out.append('%s, Orvik %s' % (programs.SHAPE_TITLE[shape],
+                                     ' '.join(programs.orvik_args(shape, largest)) or
+                                     'with default capacities'))
+        out.append('')
+        head = ['lines'] + [peers.NAMES[p] for p in peers.ORDER] + \
+            ['Orvik', 'Orvik / fastest peer', 'I/O floor', 'Orvik peak memory']
+        out.append('| ' + ' | '.join(head) + ' |')
+        out.append('|' + '---|' * len(head))
+        for size in sizes:
+            row = ['%d' % size]
+            fastest = None
+            for peer in peers.ORDER:
+                key = (shape, size, peer)
+                if key in stats:
+                    t = stats[key]['wall']
+                    row.append(ms(t))
+                    if fastest is None or t < fastest[1]:
+                        fastest = (peer, t)
+                elif key in failed:
+                    row.append(failed[key])
+                else:
+                    row.append('-')
+            o = stats[(shape, size, 'orvik')]
+            row.append(ms(o['wall']))
+            row.append('%.2f (%s)' % (o['wall'] / fastest[1], peers.NAMES[fastest[0]])
+                       if fastest else '-')
+            row.append(ms(stats[(shape, size, 'floor')]['wall']))
+            row.append('%.1f MiB%s' % (o['rss'] / MIB, bound))
+            out.append('| ' + ' | '.join(row) + ' |')
+            if fastest:
+                ratio = o['wall'] / fastest[1]
+                goals.append('%-8s %6d lines: Orvik / fastest peer (%s) = %.3f   '
+                             '(goal < 1.0: %s; aim 0.5: %s)'
+                             % (shape, size, peers.NAMES[fastest[0]], ratio, mark(ratio < 1.0),
+                                'reached' if ratio <= 0.5 else 'not reached'))
+        big, small = stats[(shape, largest, 'orvik')], stats[(shape, sizes[0], 'orvik')]
+        if len(sizes) > 1:
+            growth = (big['wall'] / largest) / (small['wall'] / sizes[0])
+            goals.append('%-8s cost per line, %d / %d lines: %.3f   (goal <= 1.0: %s)'
+                         % (shape, largest, sizes[0], growth, mark(growth <= 1.0)))
+        goals.append('%-8s peak memory at %d lines: %.1f MiB%s   (goal < 64 MiB: %s)'
+                     % (shape, largest, big['rss'] / MIB, bound, mark(big['rss'] < 64 * MIB)))
+    s_small, s_big = stats[('cart', largest, 's2000')], stats[('cart', largest, 's1000000')]
+    goals.append('cart     -s=1000000 / -s=2000 at %d lines: %.3f   (goal <= 1.1: %s)'
+                 % (largest, s_big['wall'] / s_small['wall'],
+                    mark(s_big['wall'] / s_small['wall'] <= 1.1)))
+    out.append('')
+    out += goals
+    for key, s in stats.items():
+        raw.append('%s %d %s %s' % (key[0], key[1], key[2],
+                                    ' '.join('%.4f' % x for x in s['runs'])))
+
+
+def adversarial_part(args, orvik, out, raw):
+    variants = {}
+    for name, orvik_args, ordinary in programs.ADVERSARIAL:
+        variants[name] = peers.orvik_job(orvik, name, orvik_args)
+        variants[ordinary] = peers.orvik_job(orvik, ordinary,
+                                             programs.ADVERSARIAL_ORDINARY[ordinary])
+    reps = args.adversarial_reps or args.reps
+    stats, _ = compare(variants, args.work, reps, 0, lambda key: False)
+    out.append('')
+    out.append('adversarial programs (Orvik only), medians of %d runs' % reps)
+    out.append('')
+    out.append('| program | Orvik | ordinary twin | Orvik | ratio |')
+    out.append('|---|---|---|---|---|')
+    goals = []
+    for name, orvik_args, ordinary in programs.ADVERSARIAL:
+        a, o = stats[name]['wall'], stats[ordinary]['wall']
+        out.append('| %s (%s) | %s | %s (%s) | %s | %.2f |' % (
+            name, ' '.join(orvik_args), ms(a), ordinary,
+            ' '.join(programs.ADVERSARIAL_ORDINARY[ordinary]), ms(o), a / o))
+        goals.append('%-8s / %-11s = %.2f   (within 2x: %s)' % (name, ordinary, a / o,
+                                                                mark(a / o <= 2.0)))
+    out.append('')
+    out += goals
+    for key, s in stats.items():
+        raw.append('adversarial %s %s' % (key, ' '.join('%.4f' % x for x in s['runs'])))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--orvik', required=True)
-    parser.add_argument('--work', required=True, help='directory holding pN.orv and pN.asm')
-    parser.add_argument('--sizes', type=int, nargs='+', default=[10000, 50000, 99999])
+    parser.add_argument('--work', required=True, help='folder holding the generated programs')
+    parser.add_argument('--sizes', type=int, nargs='+', default=list(programs.SIZES))
     parser.add_argument('--reps', type=int, default=21)
+    parser.add_argument('--adversarial-reps', type=int, default=0,
+                        help='repetitions of the adversarial part (default: --reps)')
     parser.add_argument('--warmup', type=int, default=2)
+    parser.add_argument('--parts', nargs='+', choices=('peers', 'adversarial'),
+                        default=['peers', 'adversarial'])
     args = parser.parse_args()
     orvik = os.path.abspath(args.orvik)
-    sizes = sorted(args.sizes)
-    largest, smallest = sizes[-1], sizes[0]
-
-    # every variant of every size in each repetition, so that a change in the
-    # load of the machine during the run affects all figures alike
-    variants = {}
-    for size in sizes:
-        variants[('orvik', size)] = orvik_cmd(orvik, size)
-        variants[('64tass', size)] = tass_cmd(size)
-    variants[('s2000', largest)] = orvik_cmd(orvik, largest, 2000)
-    variants[('s1000000', largest)] = orvik_cmd(orvik, largest, 1000000)
-    results = compare(variants, args.work, args.reps, args.warmup)
-    side = {size: {name: results[(name, size)] for name in ('orvik', '64tass')} for size in sizes}
-    caps = {name: results[(name, largest)] for name in ('s2000', 's1000000')}
-
-    out = []
-    out.append('Orvik: listing, PRINT XREF, FILES INTHEX,MOTSREC,MOSHEX,BIN=32768')
-    out.append('64tass: -b -o T.bin -L T.lst (flat binary and listing)')
-    out.append('medians of %d runs of each variant (after %d warm-up runs); each repetition runs'
-               % (args.reps, args.warmup))
-    out.append('every variant in turn; wall time, and CPU time (user + system) as a check when')
-    out.append('the machine is busy')
-    out.append('')
-    out.append('%7s %9s %9s %7s %11s %11s %9s %9s %7s' % (
-        'lines', 'Orvik ms', '64tass ms', 'ratio', 'Orvik ns/ln', '64tass ns/ln',
-        'Orvik cpu', '64tass cpu', 'ratio'))
-    for size in sizes:
-        o, t = side[size]['orvik'][0], side[size]['64tass'][0]
-        oc, tc = side[size]['orvik'][3], side[size]['64tass'][3]
-        out.append('%7d %9.2f %9.2f %7.3f %11.1f %11.1f %9.2f %9.2f %7.3f' % (
-            size, o * 1e3, t * 1e3, o / t, o / size * 1e9, t / size * 1e9, oc * 1e3, tc * 1e3,
-            oc / tc))
-    out.append('')
-
-    def per_line(name, size):
-        return side[size][name][0] / size
-
-    growth_o = per_line('orvik', largest) / per_line('orvik', smallest)
-    growth_t = per_line('64tass', largest) / per_line('64tass', smallest)
-    ratio_big = side[largest]['orvik'][0] / side[largest]['64tass'][0]
-    s_small, s_big = caps['s2000'][0], caps['s1000000'][0]
-    rss_o, rss_t = side[largest]['orvik'][2], side[largest]['64tass'][2]
-    mib = 1024 * 1024
-
-    def mark(ok):
-        return 'met' if ok else 'NOT MET'
-
-    out.append('Orvik/64tass at %d lines:           %.3f   (goal <= 1.0: %s; aim 0.5: %s)'
-               % (largest, ratio_big, mark(ratio_big <= 1.0), 'reached' if ratio_big <= 0.5 else 'not reached'))
-    out.append('cost per line, %d/%d lines:     Orvik %.3f, 64tass %.3f   (goal <= 1.2: %s)'
-               % (largest, smallest, growth_o, growth_t, mark(growth_o <= 1.2)))
-    out.append('-s=1000000 / -s=2000 at %d lines:  %.2f ms / %.2f ms = %.3f   (goal <= 1.1: %s)'
-               % (largest, s_big * 1e3, s_small * 1e3, s_big / s_small, mark(s_big / s_small <= 1.1)))
-    out.append('   the same in CPU time:              %.2f ms / %.2f ms = %.3f'
-               % (caps['s1000000'][3] * 1e3, caps['s2000'][3] * 1e3,
-                  caps['s1000000'][3] / caps['s2000'][3]))
-    out.append('peak memory (max RSS) at %d lines: Orvik %.1f MiB, 64tass %.1f MiB   '
-               '(goal < 64 MiB: %s)' % (largest, rss_o / mib, rss_t / mib, mark(rss_o < 64 * mib)))
-    out.append('peak memory with -s=1000000:        Orvik %.1f MiB' % (caps['s1000000'][2] / mib))
-    best = {size: {name: min(side[size][name][1]) for name in side[size]} for size in sizes}
-    out.append('best runs instead of medians (less sensitive to a busy machine): Orvik/64tass %s; '
-               '-s ratio %.3f' % (', '.join('%.3f' % (best[s]['orvik'] / best[s]['64tass'])
-                                            for s in sizes),
-                                  min(caps['s1000000'][1]) / min(caps['s2000'][1])))
+    out, raw = [], []
+    if 'peers' in args.parts:
+        peers_part(args, orvik, out, raw)
+    if 'adversarial' in args.parts:
+        adversarial_part(args, orvik, out, raw)
     text = '\n'.join(out)
     print(text)
     with open(os.path.join(args.work, 'bench_results.txt'), 'w') as f:
-        f.write(text + '\n')
-        f.write('\nall runs (seconds):\n')
-        for size in sizes:
-            for name in ('orvik', '64tass'):
-                f.write('%d %s %s\n' % (size, name, ' '.join('%.4f' % x for x in side[size][name][1])))
-        for name in ('s2000', 's1000000'):
-            f.write('%d %s %s\n' % (largest, name, ' '.join('%.4f' % x for x in caps[name][1])))
+        f.write(text + '\n\nall runs (seconds):\n' + '\n'.join(raw) + '\n')
 
 
 if __name__ == '__main__':
