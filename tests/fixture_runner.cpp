@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "unit/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -41,15 +42,7 @@ int ProcessId() {
 #endif
 }
 
-void SetEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  setenv(name, value, 1);
-#endif
-}
-
-std::string ReadFile(const fs::path& path) {
+std::string ReadFile(const fs::path& path) {  // a missing file reads as empty
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -95,41 +88,16 @@ TEST_P(Fixture, OutputsMatch) {
   fs::create_directories(work);
   if (fs::exists(dir / "src")) fs::copy(dir / "src", work, fs::copy_options::recursive);
 
-  std::vector<std::string> args = {"orvik"};
+  std::vector<std::string> args;
   if (fs::exists(dir / "args")) {
     for (const std::string& a : Lines(ReadFile(dir / "args"))) args.push_back(a);
   } else {
     args.push_back("prog.orv");
   }
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-
-  std::FILE* input = nullptr;
-  if (fs::exists(dir / "stdin")) input = std::fopen((dir / "stdin").string().c_str(), "rb");
-#ifdef _WIN32
-  if (input == nullptr) input = std::fopen("NUL", "rb");
-#else
-  if (input == nullptr) input = std::fopen("/dev/null", "rb");
-#endif
-  // The console goes to a file beside the run's directory, not in it.
-  const fs::path consoleName = work.string() + ".console";
-  std::FILE* console = std::fopen(consoleName.string().c_str(), "w+b");
-  ASSERT_NE(console, nullptr);
-
-  fs::path before = fs::current_path();
-  fs::current_path(work);
-  SetEnvironment("SOURCE_DATE_EPOCH", "1735689600");  // Wed Jan 01 00:00:00 2025 UTC
-  int status = RunOrvik(static_cast<int>(argv.size()), argv.data(), input, console);
-  fs::current_path(before);
-  std::fclose(input);
-
-  std::string consoleText;
-  std::rewind(console);
-  char block[4096];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, console)) > 0) consoleText.append(block, n);
-  std::fclose(console);
-  fs::remove(consoleName);
+  const std::string input = fs::exists(dir / "stdin") ? ReadFile(dir / "stdin") : std::string();
+  OrvikRun run = RunOrvikIn(work, args, input);
+  const int status = run.status;
+  const std::string& consoleText = run.console;
 
   if (const char* actual = std::getenv("ORVIK_FIXTURE_ACTUAL")) {
     fs::path out = fs::path(actual) / GetParam();

@@ -4,15 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// The classes, one bit each in a byte's entry of the table.
 enum : uint8_t {
-  CC_BLANK = 0x01,
-  CC_LETTER = 0x02,
-  CC_DIGIT = 0x04,
-  CC_NAME_START = 0x08,
-  CC_NAME_CHAR = 0x10,
-  CC_HEX_DIGIT = 0x20,
-  CC_LIST_STOP = 0x40,  // where a list scan must look: a quote, ',', ';' or the terminator
-  CC_FOLD_STOP = 0x80,  // where folding must look: a quote or the terminator
+  CC_BLANK = 1 << 0,       // tab, line feed, vertical tab, form feed, carriage return, space
+  CC_LETTER = 1 << 1,      // A to Z, a to z
+  CC_DIGIT = 1 << 2,       // 0 to 9
+  CC_NAME_START = 1 << 3,  // a letter or '_'
+  CC_NAME_CHAR = 1 << 4,   // a letter, a digit, or one of _ . : @ ?
+  CC_HEX_DIGIT = 1 << 5,   // 0 to 9, A to F, a to f
+  CC_LIST_STOP = 1 << 6,   // where a list scan must look: a quote, ',', ';' or the terminator
+  CC_FOLD_STOP = 1 << 7,   // where folding must look: a quote or the terminator
 };
 
 struct CharClassTable {
@@ -48,7 +49,6 @@ inline bool IsDigit(char c) { return HasClass(c, CC_DIGIT); }
 inline bool IsHexDigit(char c) { return HasClass(c, CC_HEX_DIGIT); }
 inline bool IsNameStart(char c) { return HasClass(c, CC_NAME_START); }
 inline bool IsNameChar(char c) { return HasClass(c, CC_NAME_CHAR); }
-inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
 
 // Upper-cases every letter outside quoted stretches, in place, up to the terminator.
 void FoldToUpper(char* text);

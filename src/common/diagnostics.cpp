@@ -19,11 +19,6 @@ void Named(AssemblyState& state, const char* before, const std::string& name, co
   OutPuts(state.console, after);
 }
 
-void FileFailure(AssemblyState& state, const char* before, const std::string& name, const char* after) {
-  Named(state, before, name, after);
-  state.outputFailed = true;
-}
-
 // " ERROR! %s in line %d\n" (or WARNING) with the running line.
 void Pass1Report(AssemblyState& state, const char* kind, ErrorCode code, int32_t runningLine) {
   char text[160];
@@ -80,36 +75,29 @@ void WriteVersion(AssemblyState& state) {
   OutPutc(state.console, '\n');
 }
 
-void ReportCannotOpen(AssemblyState& state, const std::string& name) { FileFailure(state, "Unable to open ", name, ".\n"); }
-
-void ReportCannotCreate(AssemblyState& state, const std::string& name) {
-  FileFailure(state, "Unable to create ", name, ".\n");
+void ReportFileProblem(AssemblyState& state, FileProblem problem, const std::string& name) {
+  // The texts around the name, by problem.
+  static constexpr const char* kTexts[][2] = {
+      {"Unable to open ", ".\n"},
+      {"Unable to create ", ".\n"},
+      {"Unable to create ", ": it is one of the sources.\n"},
+      {"Unable to delete ", ".\n"},
+  };
+  Named(state, kTexts[problem][0], name, kTexts[problem][1]);
+  state.outputFailed = true;
 }
 
-void ReportIsSource(AssemblyState& state, const std::string& name) {
-  FileFailure(state, "Unable to create ", name, ": it is one of the sources.\n");
-}
-
-void ReportCannotDelete(AssemblyState& state, const std::string& name) {
-  FileFailure(state, "Unable to delete ", name, ".\n");
-}
-
-void ReportIncludeNotOpened(AssemblyState& state, const std::string& name) {
-  Named(state, "ERROR! Unable to open ", name, ".\n");
-}
-
-void ReportNestedTooDeeply(AssemblyState& state, const std::string& name) {
-  Named(state, "ERROR! Include files nested too deeply: ", name, ".\n");
-}
-
-void ReportTooManyLines(AssemblyState& state, const std::string& name) {
-  Named(state, "ERROR! Too many lines in ", name, ".\n");
-}
-
-void ReportUnreadable(AssemblyState& state, const std::string& name) { Named(state, "ERROR! Unable to read ", name, ".\n"); }
-
-void ReportSourceTooLarge(AssemblyState& state, const std::string& name) {
-  Named(state, "ERROR! Source too large after including ", name, ".\n");
+void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std::string& name) {
+  static constexpr const char* kTexts[] = {
+      "",
+      "ERROR! Unable to open ",
+      "ERROR! Include files nested too deeply: ",
+      "ERROR! Too many lines in ",
+      "ERROR! Unable to read ",
+      "ERROR! Source too large after including ",
+  };
+  if (failure == EXPAND_OK) return;
+  Named(state, kTexts[failure], name, ".\n");
 }
 
 void ReportCalledFrom(AssemblyState& state, const std::string& file, int32_t line) {

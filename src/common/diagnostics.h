@@ -21,19 +21,29 @@ void WriteUsage(AssemblyState& state);            // the --help text
 void WriteVersion(AssemblyState& state);          // "Orvik v.1.00a, Dec 21 2026"
 
 // --- files ---
-void ReportCannotOpen(AssemblyState& state, const std::string& name);    // "Unable to open %s."
-void ReportCannotCreate(AssemblyState& state, const std::string& name);  // "Unable to create %s."
-void ReportIsSource(AssemblyState& state, const std::string& name);      // "...: it is one of the sources."
-void ReportCannotDelete(AssemblyState& state, const std::string& name);  // "Unable to delete %s."
-// Each also sets state.outputFailed: the run ends with status 1.
+enum FileProblem : int {
+  FILE_CANNOT_OPEN,    // "Unable to open %s."
+  FILE_CANNOT_CREATE,  // "Unable to create %s."
+  FILE_IS_A_SOURCE,    // "Unable to create %s: it is one of the sources."
+  FILE_CANNOT_DELETE,  // "Unable to delete %s."
+};
+// The message of `problem` with the file's name; it also sets
+// state.outputFailed: the run ends with status 1.
+void ReportFileProblem(AssemblyState& state, FileProblem problem, const std::string& name);
 
 // --- the include expansion (console only: the log does not exist yet) ---
-void ReportIncludeNotOpened(AssemblyState& state, const std::string& name);  // "ERROR! Unable to open %s."
-void ReportNestedTooDeeply(AssemblyState& state, const std::string& name);
-void ReportTooManyLines(AssemblyState& state, const std::string& name);
-void ReportUnreadable(AssemblyState& state, const std::string& name);        // "ERROR! Unable to read %s."
-void ReportSourceTooLarge(AssemblyState& state, const std::string& name);
-// "    Called from: %s, line %d." after an include failure.
+// What stopped the expansion.
+enum ExpandFailure : int {
+  EXPAND_OK = 0,
+  EXPAND_OPEN_FAILED,     // "ERROR! Unable to open %s."
+  EXPAND_TOO_DEEP,        // "ERROR! Include files nested too deeply: %s."
+  EXPAND_TOO_MANY_LINES,  // "ERROR! Too many lines in %s."
+  EXPAND_READ_FAILED,     // "ERROR! Unable to read %s."
+  EXPAND_TOO_LARGE,       // "ERROR! Source too large after including %s."
+};
+// The message of `failure` with the name of the file it concerns.
+void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std::string& name);
+// "    Called from: %s, line %d." after the failure of an included file.
 void ReportCalledFrom(AssemblyState& state, const std::string& file, int32_t line);
 
 // --- the passes ---

@@ -18,11 +18,11 @@ bool IsSource(const AssemblyState& state, const PathInfo& info) {
 bool NameMayBeWritten(AssemblyState& state, const std::string& name) {
   PathInfo info = QueryPath(name);
   if (IsSource(state, info)) {
-    ReportIsSource(state, name);
+    ReportFileProblem(state, FILE_IS_A_SOURCE, name);
     return false;
   }
   if (info.kind != PATH_MISSING && info.kind != PATH_REGULAR) {
-    ReportCannotCreate(state, name);
+    ReportFileProblem(state, FILE_CANNOT_CREATE, name);
     return false;
   }
   return true;
@@ -40,7 +40,7 @@ void RecordSourceFile(AssemblyState& state, const FileIdentity& identity) {
 bool OpenOutput(AssemblyState& state, OutFile& out, const std::string& name) {
   if (!NameMayBeWritten(state, name)) return false;
   if (OutCreateTemporary(out, name)) return true;
-  ReportCannotCreate(state, name);
+  ReportFileProblem(state, FILE_CANNOT_CREATE, name);
   return false;
 }
 
@@ -49,7 +49,7 @@ void CloseOutput(AssemblyState& state, OutFile& out) {
   std::string name = out.name;
   if (!OutClose(out)) {
     OutDiscard(out);
-    ReportCannotCreate(state, name);
+    ReportFileProblem(state, FILE_CANNOT_CREATE, name);
     return;
   }
   if (out.tempName.empty()) return;
@@ -63,7 +63,7 @@ void CommitOutputs(AssemblyState& state) {
   for (FinishedOutput& f : state.files.finished) {
     if (!RenameOver(f.tempName, f.name)) {
       RemoveFile(f.tempName.c_str());
-      ReportCannotCreate(state, f.name);
+      ReportFileProblem(state, FILE_CANNOT_CREATE, f.name);
     }
     UnguardFile(f.guard);
   }
@@ -88,7 +88,7 @@ bool CreateWorkFile(AssemblyState& state, OutFile& out, const std::string& name)
   if (!OutCreateNew(out, name)) {
     RemoveFile(name.c_str());
     if (!OutCreateNew(out, name)) {
-      ReportCannotCreate(state, name);
+      ReportFileProblem(state, FILE_CANNOT_CREATE, name);
       return false;
     }
   }
@@ -106,5 +106,5 @@ void DeleteWorkFile(AssemblyState& state) {
   bool removed = RemoveFile(files.workName.c_str());
   UnguardFile(files.workGuard);
   files.workGuard = -1;
-  if (!removed) ReportCannotDelete(state, files.workName);
+  if (!removed) ReportFileProblem(state, FILE_CANNOT_DELETE, files.workName);
 }

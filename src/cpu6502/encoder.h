@@ -10,4 +10,4 @@ AddressingModeMask OperandSyntaxModes(const char* text);
 // Encodes the instruction at state.lineCursor (the mnemonic's first letter)
 // into the LineCodeBuffer, advancing locationCounter by one per byte, setting
 // the LF_ bits it finds and counting the opcode in opcodeUsageCounts.
-ErrorCode EncodeInstruction(AssemblyState& state);
+[[nodiscard]] ErrorCode EncodeInstruction(AssemblyState& state);

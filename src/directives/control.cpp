@@ -110,6 +110,46 @@ bool LetterSetting(const char* operand, const char* word, char letter) {
   return *p == letter;
 }
 
+void ParsePrintOptions(AssemblyState& state, const char* operand) {
+  if (std::strstr(operand, "CYCLES")) state.optionFlags |= OPT_CYCLES;
+  if (std::strstr(operand, "XREF")) state.optionFlags |= OPT_XREF;
+  if (std::strstr(operand, "CHKSUM")) state.optionFlags |= OPT_CHKSUM;
+  if (std::strstr(operand, "STATS")) state.optionFlags |= OPT_STATS;
+  int32_t value = 0;
+  if (NumericSetting(state, operand, "COLS", &value)) state.listingColumns = value;
+  if (NumericSetting(state, operand, "ROWS", &value)) state.listingRows = value;
+  if (LetterSetting(operand, "SSORT", 'L')) state.sortSymbolsByName = false;
+  if (LetterSetting(operand, "SRCLINES", 'N')) state.showSourceLines = false;
+  if (LetterSetting(operand, "CSORT", 'A')) state.sortOpcodesByCount = false;
+}
+
+ErrorCode ParseFilesOptions(AssemblyState& state, const char* operand) {
+  struct {
+    const char* word;
+    uint32_t bit;
+  } static constexpr kWords[] = {
+      {"XREF", OPT_XREF},       {"H65", OPT_H65},         {"H6X", OPT_H6X},
+      {"INTHEX", OPT_INTHEX},   {"MOTSREC", OPT_MOTSREC}, {"MOSHEX", OPT_MOSHEX},
+  };
+  for (const auto& w : kWords) {
+    if (std::strstr(operand, w.word)) state.optionFlags |= w.bit;
+  }
+  const char* p = FindWord(operand, "BIN");
+  if (p == nullptr) p = FindWord(operand, "ROM");
+  if (p == nullptr) return ERR_NONE;
+  state.optionFlags |= OPT_ROM;
+  p = SkipBlanks(p);
+  if (*p == '=') p = SkipBlanks(p + 1);
+  int32_t size = 0;
+  if (EvaluateExpression(state, p, &size) != ERR_NONE) {
+    state.romSize = 0;
+    state.lineFlags |= LF_BAD_ROM_SIZE;
+    return ERR_BAD_EXPRESSION;
+  }
+  state.romSize = size;
+  return ERR_NONE;
+}
+
 }  // namespace
 
 const char* ReplaceLocationStar(const AssemblyState& state, const char* text, std::string& buffer) {
@@ -183,44 +223,4 @@ ErrorCode DispatchDirective(AssemblyState& state) {
   // Data directives show the line's address, on failure as well.
   state.lineFlags |= LF_SHOW_ADDRESS;
   return code;
-}
-
-void ParsePrintOptions(AssemblyState& state, const char* operand) {
-  if (std::strstr(operand, "CYCLES")) state.optionFlags |= OPT_CYCLES;
-  if (std::strstr(operand, "XREF")) state.optionFlags |= OPT_XREF;
-  if (std::strstr(operand, "CHKSUM")) state.optionFlags |= OPT_CHKSUM;
-  if (std::strstr(operand, "STATS")) state.optionFlags |= OPT_STATS;
-  int32_t value = 0;
-  if (NumericSetting(state, operand, "COLS", &value)) state.listingColumns = value;
-  if (NumericSetting(state, operand, "ROWS", &value)) state.listingRows = value;
-  if (LetterSetting(operand, "SSORT", 'L')) state.sortSymbolsByName = false;
-  if (LetterSetting(operand, "SRCLINES", 'N')) state.showSourceLines = false;
-  if (LetterSetting(operand, "CSORT", 'A')) state.sortOpcodesByCount = false;
-}
-
-ErrorCode ParseFilesOptions(AssemblyState& state, const char* operand) {
-  struct {
-    const char* word;
-    uint32_t bit;
-  } static constexpr kWords[] = {
-      {"XREF", OPT_XREF},       {"H65", OPT_H65},         {"H6X", OPT_H6X},
-      {"INTHEX", OPT_INTHEX},   {"MOTSREC", OPT_MOTSREC}, {"MOSHEX", OPT_MOSHEX},
-  };
-  for (const auto& w : kWords) {
-    if (std::strstr(operand, w.word)) state.optionFlags |= w.bit;
-  }
-  const char* p = FindWord(operand, "BIN");
-  if (p == nullptr) p = FindWord(operand, "ROM");
-  if (p == nullptr) return ERR_NONE;
-  state.optionFlags |= OPT_ROM;
-  p = SkipBlanks(p);
-  if (*p == '=') p = SkipBlanks(p + 1);
-  int32_t size = 0;
-  if (EvaluateExpression(state, p, &size) != ERR_NONE) {
-    state.romSize = 0;
-    state.lineFlags |= LF_BAD_ROM_SIZE;
-    return ERR_BAD_EXPRESSION;
-  }
-  state.romSize = size;
-  return ERR_NONE;
 }

@@ -11,9 +11,7 @@ extern const char* const DirectiveNames[kDirectiveCount];
 // Index 0..26 of the directive whose name `text` begins with (one '.' skipped), or -1.
 int LookUpDirective(const char* text);
 // Runs the directive at state.lineCursor (standing at the '.').
-ErrorCode DispatchDirective(AssemblyState& state);
-void ParsePrintOptions(AssemblyState& state, const char* operand);
+[[nodiscard]] ErrorCode DispatchDirective(AssemblyState& state);
 // The text with a leading '*' (after blanks) replaced by the location counter
 // in unsigned decimal; otherwise the text unchanged. Shared by EQU and "*=".
 const char* ReplaceLocationStar(const AssemblyState& state, const char* text, std::string& buffer);
-ErrorCode ParseFilesOptions(AssemblyState& state, const char* operand);

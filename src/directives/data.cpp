@@ -2,9 +2,38 @@
 
 #include <cstring>
 
-#include "expr/evaluator.h"
 #include "common/chars.h"
+#include "expr/evaluator.h"
 
+namespace {
+
+// Reads one delimited string into the LineCodeBuffer: 0 success, 1 missing
+// delimiter or empty text, 2 too long. `consumed` counts up to and including
+// the closing delimiter.
+int CopyDelimitedString(AssemblyState& state, const char* text, std::size_t* consumed) {
+  const char* p = SkipBlanks(text);
+  *consumed = static_cast<std::size_t>(p - text);
+  if (*p == '\0') return 1;
+  char delimiter = *p++;
+  int count = 0;
+  for (;;) {
+    if (*p == '\0') {
+      *consumed = static_cast<std::size_t>(p - text);
+      return 1;
+    }
+    if (*p == delimiter) {
+      *consumed = static_cast<std::size_t>(p + 1 - text);
+      return 0;
+    }
+    EmitCodeByte(state, static_cast<uint8_t>(*p++));
+    if (++count == 256) {
+      *consumed = static_cast<std::size_t>(p - text);
+      return 2;
+    }
+  }
+}
+
+}  // namespace
 
 ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
   int32_t items = CountCommas(operand) + 1;
@@ -38,28 +67,6 @@ ErrorCode EmitWordList(AssemblyState& state, const char* operand) {
   return failed ? ERR_SYNTAX : ERR_NONE;
 }
 
-int CopyDelimitedString(AssemblyState& state, const char* text, std::size_t* consumed) {
-  const char* p = SkipBlanks(text);
-  *consumed = static_cast<std::size_t>(p - text);
-  if (*p == '\0') return 1;
-  char delimiter = *p++;
-  int count = 0;
-  for (;;) {
-    if (*p == '\0') {
-      *consumed = static_cast<std::size_t>(p - text);
-      return 1;
-    }
-    if (*p == delimiter) {
-      *consumed = static_cast<std::size_t>(p + 1 - text);
-      return 0;
-    }
-    EmitCodeByte(state, static_cast<uint8_t>(*p++));
-    if (++count == 256) {
-      *consumed = static_cast<std::size_t>(p - text);
-      return 2;
-    }
-  }
-}
 
 ErrorCode EmitStringList(AssemblyState& state, const char* operand, StringEnding ending) {
   const char* p = operand;

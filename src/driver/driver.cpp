@@ -215,13 +215,20 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
   return errors;
 }
 
+// Starts pass 2 or 3 and runs its lines, noting the warnings counted before
+// it; false when the pass reported an error.
+bool RunAddressPass(AssemblyState& state, const WorkFile& work, int pass, int32_t* warningsBefore) {
+  ResetForPass(state, pass);
+  AnnouncePass(state, pass);
+  *warningsBefore = state.warningCount;
+  return RunLines(state, work, RuleOf(pass)) == 0;
+}
+
 // Pass 2, then what follows it: the END and ORG warnings, the symbols
 // counted and sorted, their reference slots, the title completed.
 bool RunPass2(AssemblyState& state, const WorkFile& work) {
-  ResetForPass(state, 2);
-  AnnouncePass(state, 2);
-  const int32_t warningsBefore = state.warningCount;
-  if (RunLines(state, work, RuleOf(2)) != 0) return false;
+  int32_t warningsBefore = 0;
+  if (!RunAddressPass(state, work, 2, &warningsBefore)) return false;
   if (!(state.lineFlags & LF_END_SEEN)) {
     ReportMissingEnd(state);
     ++state.warningCount;
@@ -240,10 +247,8 @@ bool RunPass2(AssemblyState& state, const WorkFile& work) {
 }
 
 bool RunPass3(AssemblyState& state, const WorkFile& work) {
-  ResetForPass(state, 3);
-  AnnouncePass(state, 3);
-  const int32_t warningsBefore = state.warningCount;
-  if (RunLines(state, work, RuleOf(3)) != 0) return false;
+  int32_t warningsBefore = 0;
+  if (!RunAddressPass(state, work, 3, &warningsBefore)) return false;
   if (state.warningCount == warningsBefore) {
     LogPassOk(state);
   } else {
@@ -334,7 +339,7 @@ int Assemble(AssemblyState& state) {
   if (!CreateWorkFile(state, workOut, workName)) return 1;
   OutWrite(workOut, expandedText.buffer.data(), expandedText.buffer.size());
   if (!OutClose(workOut)) {
-    ReportCannotCreate(state, workName);
+    ReportFileProblem(state, FILE_CANNOT_CREATE, workName);
     DeleteWorkFile(state);
     return 1;
   }
@@ -360,6 +365,14 @@ int Assemble(AssemblyState& state) {
   // A completed run whose pass 4 reported an error did not succeed, although
   // every output is written.
   return state.outputFailed || pass4Errors > 0 ? 1 : 0;
+}
+
+// The passes and outputs, once sourcePath and baseName are set; then every
+// file written completely is committed.
+int RunPasses(AssemblyState& state) {
+  int status = Assemble(state);
+  CommitOutputs(state);
+  return status;
 }
 
 // One word from the prompt's input: leading blanks skipped, up to the next blank.
@@ -416,7 +429,7 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
     return 1;
   }
   if (!SourceReadable(state, state.sourcePath)) {
-    ReportCannotOpen(state, state.sourcePath);
+    ReportFileProblem(state, FILE_CANNOT_OPEN, state.sourcePath);
     return 1;
   }
   ResetAnonymousLabels(state);
@@ -428,12 +441,6 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
 void EnterPass(AssemblyState& state, int pass) {
   state.passNumber = pass;
   state.referenceMode = pass >= 2 ? RuleOf(pass).references : REF_NONE;
-}
-
-int RunPasses(AssemblyState& state) {
-  int status = Assemble(state);
-  CommitOutputs(state);
-  return status;
 }
 
 int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {

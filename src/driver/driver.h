@@ -11,8 +11,6 @@
 int RunOrvik(int argc, const char* const* argv, std::FILE* input, std::FILE* console);
 // The same run on a state the caller made, its console already attached.
 int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::FILE* input);
-// The passes and outputs for a state whose sourcePath and baseName are set.
-int RunPasses(AssemblyState& state);
 // Makes `pass` (1 to 4) the current pass: its number and the reference mode
 // that its rule gives (counted in pass 2, recorded in pass 4, else none).
 void EnterPass(AssemblyState& state, int pass);

@@ -1,7 +1,7 @@
 #include "expr/evaluator.h"
 
-#include "expr/lexer.h"
 #include "common/chars.h"
+#include "expr/lexer.h"
 
 namespace {
 
@@ -161,8 +161,6 @@ EvalCode Binary(AssemblyState& state, int minLevel, int32_t* result) {
   }
 }
 
-}  // namespace
-
 EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
   state.cursor = text;
   state.parenDepth = 0;
@@ -180,6 +178,8 @@ EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
   if (state.tokenKind == TOKEN_BAD) return EVAL_SYNTAX;
   return code;
 }
+
+}  // namespace
 
 ErrorCode EvaluateExpression(AssemblyState& state, const char* text, int32_t* value) {
   return kEvalToError[Evaluate(state, text, value)];

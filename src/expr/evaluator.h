@@ -1,4 +1,4 @@
-// Expression evaluator: thirteen precedence levels over 32-bit wrap-around integers.
+// Expression evaluator: ten binary levels by precedence climbing, a unary operator, parentheses and operands, in 32-bit wrap-around arithmetic.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,4 @@ inline constexpr int kMaxParenDepth = 1000;
 
 // Evaluates the expression at the start of `text`. The value is written in
 // every case: on failure it holds what had been combined before the failure.
-ErrorCode EvaluateExpression(AssemblyState& state, const char* text, int32_t* value);
-// The same, returning the evaluation code.
-EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value);
+[[nodiscard]] ErrorCode EvaluateExpression(AssemblyState& state, const char* text, int32_t* value);

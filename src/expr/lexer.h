@@ -35,4 +35,4 @@ void NextToken(AssemblyState& state);
 inline char TokenFirst(const AssemblyState& state) { return state.tokenLength > 0 ? state.tokenText[0] : '\0'; }
 // Converts a number or name token text; names go through LookUpSymbol. The
 // text may run on after the token: each form stops where its token ends.
-LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* value);
+[[nodiscard]] LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* value);

@@ -5,25 +5,11 @@
 #include "common/diagnostics.h"
 #include "common/run_files.h"
 
-void RunRomStep(AssemblyState& state, const std::string& baseName) {
-  LogRomFigures(state, state.romSize, state.lowestAddress, state.highestAddress);
-  if (state.romSize > kRomImageCapacity) {
-    ReportRomTooLarge(state);
-    state.warningCount = WrapAdd(state.warningCount, 1);
-    return;
-  }
-  // Without code the length is 0 - 65535 + 1; it is compared as it stands, so
-  // only a ROMSIZE below that refuses an empty program.
-  const int64_t programLength =
-      static_cast<int64_t>(state.highestAddress) - state.lowestAddress + 1;
-  if (programLength > state.romSize) {
-    ReportProgramTooLong(state, state.romSize, state.lowestAddress, state.highestAddress);
-    state.warningCount = WrapAdd(state.warningCount, 1);
-    return;
-  }
-  WriteRomImage(state, baseName);
-}
+namespace {
 
+// Writes baseName + ".bin" from the rows of the object dump: state.romSize
+// bytes (none when it is 0 or less) with index 0 at state.lowestAddress,
+// zeros where the dump has no code.
 void WriteRomImage(AssemblyState& state, const std::string& baseName) {
   int32_t size = state.romSize;
   if (size < 0) size = 0;
@@ -43,4 +29,25 @@ void WriteRomImage(AssemblyState& state, const std::string& baseName) {
   if (!OpenOutput(state, out, baseName + ".bin")) return;
   if (!image.empty()) OutWrite(out, reinterpret_cast<const char*>(image.data()), image.size());
   CloseOutput(state, out);
+}
+
+}  // namespace
+
+void RunRomStep(AssemblyState& state, const std::string& baseName) {
+  LogRomFigures(state, state.romSize, state.lowestAddress, state.highestAddress);
+  if (state.romSize > kRomImageCapacity) {
+    ReportRomTooLarge(state);
+    state.warningCount = WrapAdd(state.warningCount, 1);
+    return;
+  }
+  // Without code the length is 0 - 65535 + 1; it is compared as it stands, so
+  // only a ROMSIZE below that refuses an empty program.
+  const int64_t programLength =
+      static_cast<int64_t>(state.highestAddress) - state.lowestAddress + 1;
+  if (programLength > state.romSize) {
+    ReportProgramTooLong(state, state.romSize, state.lowestAddress, state.highestAddress);
+    state.warningCount = WrapAdd(state.warningCount, 1);
+    return;
+  }
+  WriteRomImage(state, baseName);
 }

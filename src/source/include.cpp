@@ -172,14 +172,8 @@ ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const
 }
 
 void ReportExpandFailure(AssemblyState& state, const ExpandResult& result) {
-  switch (result.failure) {
-    case EXPAND_OPEN_FAILED: ReportIncludeNotOpened(state, result.name); break;
-    case EXPAND_TOO_DEEP: ReportNestedTooDeeply(state, result.name); break;
-    case EXPAND_TOO_MANY_LINES: ReportTooManyLines(state, result.name); break;
-    case EXPAND_READ_FAILED: ReportUnreadable(state, result.name); break;
-    case EXPAND_TOO_LARGE: ReportSourceTooLarge(state, result.name); break;
-    case EXPAND_OK: return;
-  }
+  if (result.failure == EXPAND_OK) return;
+  ReportExpandFailure(state, result.failure, result.name);
   // An included file names the line that included it.
   int caller = result.level - 1;
   if (caller < 0 || caller > kMaxIncludeLevel) return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/diagnostics.h"
 #include "common/state.h"
 
 inline constexpr int32_t kMaxLinesPerFile = 99999;
@@ -14,15 +15,6 @@ inline constexpr std::size_t kIncludeWordLength = sizeof kIncludeWord - 1;
 // The expanded source, all files together, holds at most this many lines and bytes.
 inline constexpr uint32_t kMaxExpandedLines = 16777215;
 inline constexpr std::size_t kMaxExpandedBytes = std::size_t{256} << 20;
-
-enum ExpandFailure : int {
-  EXPAND_OK = 0,
-  EXPAND_OPEN_FAILED,     // "ERROR! Unable to open %s."
-  EXPAND_TOO_DEEP,        // "ERROR! Include files nested too deeply: %s."
-  EXPAND_TOO_MANY_LINES,  // "ERROR! Too many lines in %s."
-  EXPAND_READ_FAILED,     // "ERROR! Unable to read %s."
-  EXPAND_TOO_LARGE,       // "ERROR! Source too large after including %s."
-};
 
 struct ExpandResult {
   ExpandFailure failure = EXPAND_OK;
@@ -36,7 +28,7 @@ struct ExpandResult {
 // `name` (folded to upper case) cannot be opened. An included file that is
 // found in neither form relative to the current directory is looked for in
 // both forms beside the file that includes it (unless its name is absolute).
-ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
+[[nodiscard]] ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
                             int level, OutFile& work);
 // Writes the two-line console report of a failed expansion.
 void ReportExpandFailure(AssemblyState& state, const ExpandResult& result);

@@ -39,13 +39,6 @@ LineTagValue ReadLineTag(const char* line, std::size_t length) {
   return {level, number};
 }
 
-void ApplyLineTag(AssemblyState& state, LineTagValue tag) {
-  if (tag.level > state.maxIncludeLevel) state.maxIncludeLevel = tag.level;
-  state.includeLevel = tag.level;
-  state.levelLineNumbers[tag.level] = tag.number;
-  state.sourceLineNumber = tag.number;
-}
-
 void PrepareLineText(char* text, std::size_t length) {
   // Everything from the first ';' on is comment and is never examined, so
   // folding stops there.
@@ -65,6 +58,13 @@ std::size_t LineLength(const char* begin, const char* end) {
 }
 
 std::size_t TagPart(std::size_t length) { return length < kLineTagLength ? length : kLineTagLength; }
+
+void ApplyLineTag(AssemblyState& state, LineTagValue tag) {
+  if (tag.level > state.maxIncludeLevel) state.maxIncludeLevel = tag.level;
+  state.includeLevel = tag.level;
+  state.levelLineNumbers[tag.level] = tag.number;
+  state.sourceLineNumber = tag.number;
+}
 
 }  // namespace
 
@@ -89,8 +89,6 @@ void IndexWorkFile(WorkFile& work) {
     begin += length;
   }
 }
-
-void RewindWorkFile(WorkCursor& cursor) { cursor = WorkCursor{}; }
 
 bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line) {
   if (cursor.index >= work.lines.size()) return false;

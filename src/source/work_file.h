@@ -24,9 +24,6 @@ void WriteLineTag(char* tag, int level, int32_t number);
 // Reads the tag at the start of a work-file line of `length` characters
 // (a line shorter than a tag reads as far as it goes).
 LineTagValue ReadLineTag(const char* line, std::size_t length);
-// Makes the tag's level and number the current line's (includeLevel,
-// maxIncludeLevel, levelLineNumbers, sourceLineNumber).
-void ApplyLineTag(AssemblyState& state, LineTagValue tag);
 
 // Makes a line's text what the passes read: folded to upper case outside
 // quotes, and cut at the comment, the first ';' after the first character
@@ -64,7 +61,8 @@ struct PassLine {
   std::size_t rawLength = 0;
 };
 
-void RewindWorkFile(WorkCursor& cursor);
-// Makes the next line current: `line`, its tag applied to the state, and
+// Makes the next line current: `line`; its tag's level and number the
+// state's (includeLevel, maxIncludeLevel, levelLineNumbers, sourceLineNumber);
 // state.workLine/workLineLength/foldedText for the listing. False at the end.
+// A pass starts with a new cursor.
 bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line);

@@ -87,8 +87,6 @@ int32_t FindName(const SymbolTable& table, const char* name, int length) {
   return -1;
 }
 
-}  // namespace
-
 int SignificantLength(const char* text, bool* truncated) {
   const char* end = SkipName(text);
   std::size_t run = static_cast<std::size_t>(end - text);
@@ -103,6 +101,8 @@ int SignificantName(const char* text, char name[kSignificantNameLength + 1], boo
   name[kept] = '\0';
   return kept;
 }
+
+}  // namespace
 
 void ResetSymbols(AssemblyState& state) {
   SymbolTable& table = state.symbols;
@@ -179,20 +179,12 @@ bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line
   return true;
 }
 
-const SymbolEntry& SymbolEntryAt(const AssemblyState& state, int32_t index) {
-  return state.symbols.entries[static_cast<std::size_t>(index)];
+uint16_t SymbolValue(const AssemblyState& state, int32_t index) {
+  return state.symbols.entries[static_cast<std::size_t>(index)].value;
 }
-
-uint16_t SymbolValue(const AssemblyState& state, int32_t index) { return SymbolEntryAt(state, index).value; }
 
 void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value) {
   state.symbols.entries[static_cast<std::size_t>(index)].value = static_cast<uint16_t>(value);
-}
-
-uint32_t SymbolRefSlot(const AssemblyState& state, int32_t index) { return SymbolEntryAt(state, index).refSlot; }
-
-void SetSymbolRefSlot(AssemblyState& state, int32_t index, uint32_t slot) {
-  state.symbols.entries[static_cast<std::size_t>(index)].refSlot = slot;
 }
 
 int32_t CountSymbols(AssemblyState& state, bool sort) {

@@ -15,17 +15,10 @@ struct DefineResult {
   int32_t duplicateIndex;
 };
 
-// Significant name of the text: the run of name characters at its start, one
-// trailing ':' dropped, cut to 16. Writes up to 16 characters and a terminator
-// into `name`; returns the length and sets `truncated` when the run was longer.
-int SignificantName(const char* text, char name[kSignificantNameLength + 1], bool* truncated);
-// The length of the significant name at the start of `text` (0..16).
-int SignificantLength(const char* text, bool* truncated);
-
 // Makes every entry free and sizes the table for `symbolCapacity` entries.
 void ResetSymbols(AssemblyState& state);
 // Enters the label at the start of `text` (pass 1).
-DefineResult DefineSymbol(AssemblyState& state, const char* text, int32_t sourceLine);
+[[nodiscard]] DefineResult DefineSymbol(AssemblyState& state, const char* text, int32_t sourceLine);
 // The index of the entry named by the start of `text`, or -1. No side effects.
 int32_t FindSymbol(const AssemblyState& state, const char* text);
 // As FindSymbol, and writes the value (0 when not found). By state.referenceMode
@@ -35,11 +28,8 @@ int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value);
 // The entry's defining line; false when the index is not below the capacity.
 bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line);
 
-const SymbolEntry& SymbolEntryAt(const AssemblyState& state, int32_t index);
 uint16_t SymbolValue(const AssemblyState& state, int32_t index);
 void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value);  // keeps the low 16 bits
-uint32_t SymbolRefSlot(const AssemblyState& state, int32_t index);
-void SetSymbolRefSlot(AssemblyState& state, int32_t index, uint32_t slot);
 
 // Number of used entries; sorts them by name in byte order first when `sort` is set.
 int32_t CountSymbols(AssemblyState& state, bool sort);

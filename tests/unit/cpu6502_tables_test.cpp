@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -121,28 +122,22 @@ TEST(OpcodeInfoTable, TellingCycleCountsAndNames) {
   }
 }
 
-TEST(MnemonicTable, RowsAndKinds) {
-  std::set<std::string> names;
-  int kindCounts[4] = {};
+// Every row's modes are exactly the modes the reference table lists for its
+// mnemonic, and its kind follows from them: 1 implied alone, 2 relative alone.
+TEST(MnemonicTable, RowsAgreeWithReferenceTable) {
+  std::map<std::string, AddressingModeMask> modes;
+  for (const ReferenceOpcode& r : LoadReferenceOpcodes()) modes[r.mnemonic] |= ModeBitOf(r.mode);
+  ASSERT_EQ(modes.size(), 56u) << "reference table not found or incomplete";
+  std::set<std::string> rows;
   for (const MnemonicEntry& e : MnemonicTable) {
-    names.insert(e.name);
-    ASSERT_GE(e.kind, 1);
-    ASSERT_LE(e.kind, 3);
-    ++kindCounts[e.kind];
-    int expectedKind = e.modes == MODE_IMPLIED ? 1 : e.modes == MODE_RELATIVE ? 2 : 3;
-    EXPECT_EQ(e.kind, expectedKind) << e.name;
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(rows.insert(e.name).second) << "mnemonic listed twice";
+    ASSERT_EQ(modes.count(e.name), 1u) << "not a documented mnemonic";
+    EXPECT_EQ(e.modes, modes[e.name]);
+    EXPECT_EQ(e.kind, modes[e.name] == MODE_IMPLIED ? 1 : modes[e.name] == MODE_RELATIVE ? 2 : 3);
+    EXPECT_EQ(LookUpMnemonic(e.name).modes, modes[e.name]);
   }
-  EXPECT_EQ(names.size(), 56u);
-  EXPECT_EQ(kindCounts[1], 25);  // implied only, BRK included
-  EXPECT_EQ(kindCounts[2], 8);
-  EXPECT_EQ(kindCounts[3], 23);
-  const struct {
-    const char* name;
-    AddressingModeMask modes;
-  } kMasks[] = {{"ADC", 0x7CE}, {"ASL", 0x30D}, {"BIT", 0x104}, {"CPX", 0x106}, {"DEC", 0x30C},
-                {"JMP", 0x120}, {"JSR", 0x100}, {"LDX", 0x516}, {"LDY", 0x30E}, {"STA", 0x7CC},
-                {"STX", 0x114}, {"STY", 0x10C}, {"BRK", 0x001}, {"BVS", 0x800}};
-  for (const auto& m : kMasks) EXPECT_EQ(LookUpMnemonic(m.name).modes, m.modes) << m.name;
+  EXPECT_EQ(rows.size(), modes.size());
 }
 
 TEST(MnemonicLookup, FirstThreeCharactersExactly) {

@@ -71,12 +71,40 @@ ErrorCode Dispatch(AssemblyState& state, const std::string& line) {
 // ---------------------------------------------------------------------------
 // LookUpDirective
 
-TEST(LookUpDirective, NamesInTableOrder) {
-  const char* names[] = {"EQU",  "ORG",   "BYTE",  "BY",      "DB",   "WORD", "WO",     "DW",    "TEXT",
-                         "STR",  "STRZ",  "STRA",  "STRX",    "DS",   "FILL", "TITLE",  "END",   "PRINT",
-                         "ALIGN", "INCLUDE", "ECHO", "LIST", "NOLIST", "FILES", "PAGE", "SKIPB", "SKIPW"};
-  for (int i = 0; i < 27; ++i) {
-    EXPECT_EQ(LookUpDirective((std::string(".") + names[i] + " 1\n").c_str()), i) << names[i];
+// Every name of the table is a directive the dispatcher runs, in any case.
+TEST(LookUpDirective, EveryNameDispatches) {
+  for (const char* name : DirectiveNames) {
+    SCOPED_TRACE(name);
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+    for (const std::string& written : {std::string(".") + name, "." + lower}) {
+      AssemblyState state = NewState(3, kStart);
+      EXPECT_NE(Dispatch(state, written + " 1\n"), ERR_UNKNOWN_DIRECTIVE);
+      EXPECT_EQ(state.lineFlags & LF_ERROR, 0u);
+    }
+  }
+  AssemblyState state = NewState(3, kStart);
+  EXPECT_EQ(Dispatch(state, ".XYZ 1\n"), ERR_UNKNOWN_DIRECTIVE);
+  EXPECT_EQ(state.lineFlags, static_cast<uint32_t>(LF_ERROR));
+}
+
+// The names of one directive do the same: the same bytes, location, flags and code.
+TEST(LookUpDirective, AliasesGiveTheSameResult) {
+  const std::vector<std::vector<const char*>> aliases = {{"BYTE", "BY", "DB"}, {"WORD", "WO", "DW"}, {"TEXT", "STR"}};
+  const char* operands[] = {" 1,2,$300\n", " 'AB','C'\n", " FIVE*2,UNDEF\n", "\n"};
+  for (const auto& names : aliases) {
+    for (const char* operand : operands) {
+      SCOPED_TRACE(std::string(names[0]) + operand);
+      AssemblyState first = NewState(3, kStart);
+      ErrorCode code = Dispatch(first, std::string(".") + names[0] + operand);
+      for (std::size_t i = 1; i < names.size(); ++i) {
+        AssemblyState other = NewState(3, kStart);
+        EXPECT_EQ(Dispatch(other, std::string(".") + names[i] + operand), code) << names[i];
+        EXPECT_EQ(Bytes(other), Bytes(first)) << names[i];
+        EXPECT_EQ(other.locationCounter, first.locationCounter) << names[i];
+        EXPECT_EQ(other.lineFlags, first.lineFlags) << names[i];
+      }
+    }
   }
 }
 
@@ -126,26 +154,6 @@ void PrintTo(const DataCase& c, std::ostream* os) { *os << case_names::Quoted(c.
 
 constexpr uint32_t SHOW = LF_SHOW_ADDRESS;
 
-// Calls the handler that the directive name of `line` selects, with the operand text.
-ErrorCode CallHandler(AssemblyState& state, const std::string& line) {
-  std::size_t end = 1;
-  while (end < line.size() && line[end] >= 'A' && line[end] <= 'Z') ++end;
-  std::string name = line.substr(1, end - 1);
-  const char* operand = line.c_str() + end;
-  if (name == "BYTE" || name == "BY" || name == "DB") return EmitByteList(state, operand);
-  if (name == "WORD" || name == "WO" || name == "DW") return EmitWordList(state, operand);
-  if (name == "TEXT" || name == "STR") return EmitStringList(state, operand, STRING_PLAIN);
-  if (name == "STRZ") return EmitStringList(state, operand, STRING_ZERO);
-  if (name == "STRA") return EmitStringList(state, operand, STRING_CRLF);
-  if (name == "STRX") return EmitStringList(state, operand, STRING_HIGH_BIT);
-  if (name == "DS") return ReserveSpace(state, operand);
-  if (name == "FILL") return EmitFill(state, operand);
-  if (name == "SKIPB") return EmitSkip(state, 0x24);
-  if (name == "SKIPW") return EmitSkip(state, 0x2C);
-  ADD_FAILURE() << "no handler for " << line;
-  return ERR_NONE;
-}
-
 class DataDirective : public ::testing::TestWithParam<DataCase> {};
 
 TEST_P(DataDirective, BytesLocationFlagsAndCode) {
@@ -158,12 +166,6 @@ TEST_P(DataDirective, BytesLocationFlagsAndCode) {
   EXPECT_EQ(state.lineFlags, c.flags);
   EXPECT_EQ(state.lineStartAddress, kStart);
   EXPECT_FALSE(state.lineIsInstruction);
-
-  // The handler on its own gives the same bytes, location and code.
-  AssemblyState direct = NewState(c.pass, kStart);
-  EXPECT_EQ(CallHandler(direct, line), c.code);
-  EXPECT_EQ(Bytes(direct), c.bytes);
-  EXPECT_EQ(direct.locationCounter - kStart, c.advance);
 }
 
 std::string Quoted(char delimiter, int length) {

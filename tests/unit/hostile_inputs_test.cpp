@@ -86,25 +86,10 @@ RunResult RunInFreshDirectory(const std::vector<SourceFile>& sources, const std:
     }
   }
 
-  std::vector<std::string> all = {"orvik"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<const char*> argv;
-  for (const std::string& a : all) argv.push_back(a.c_str());
-
-  std::FILE* input = std::fopen("/dev/null", "r");
-  std::FILE* console = std::tmpfile();
   RunResult r;
-  fs::path before = fs::current_path();
-  fs::current_path(dir);
-  setenv("SOURCE_DATE_EPOCH", "1735689600", 1);  // Wed Jan 01 00:00:00 2025 UTC
-  r.status = RunOrvik(static_cast<int>(argv.size()), argv.data(), input, console);
-  fs::current_path(before);
-  std::fclose(input);
-  std::rewind(console);
-  char block[65536];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, console)) > 0) r.console.append(block, n);
-  std::fclose(console);
+  OrvikRun run = RunOrvikIn(dir, args);
+  r.status = run.status;
+  r.console = run.console;
 
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     std::string rel = entry.path().lexically_relative(dir).generic_string();
@@ -1016,16 +1001,10 @@ TEST(HostileInput, SourceDateEpochValues) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "prog.orv", std::ios::binary) << Program("        NOP\n");
-  fs::path before = fs::current_path();
-  fs::current_path(dir);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("SOURCE_DATE_EPOCH=\"") + c.value + "\"");
-    setenv("SOURCE_DATE_EPOCH", c.value, 1);
-    std::FILE* console = std::tmpfile();
-    const char* argv[] = {"orvik", "prog.orv"};
-    EXPECT_EQ(RunOrvik(2, argv, nullptr, console), 0);
-    std::fclose(console);
-    std::string log = ReadFile("PROG.log");
+    EXPECT_EQ(RunOrvikIn(dir, {"prog.orv"}, "", c.value).status, 0);
+    std::string log = ReadFile((dir / "PROG.log").string());
     std::string title = log.substr(0, log.find('\n'));
     const std::string head = " prog.orv   Orvik v.1.00a, Dec 21 2026  -- ";
     ASSERT_EQ(title.substr(0, head.size()), head);
@@ -1037,8 +1016,6 @@ TEST(HostileInput, SourceDateEpochValues) {
       EXPECT_EQ(stamp.substr(20), runYear) << stamp;
     }
   }
-  setenv("SOURCE_DATE_EPOCH", "1735689600", 1);
-  fs::current_path(before);
   fs::remove_all(dir);
 }
 

@@ -96,8 +96,8 @@ TEST_P(Line, Outcome) {
     ASSERT_GE(index, 0);
     EXPECT_EQ(state.currentLabel, index);
     EXPECT_EQ(SymbolValue(state, index), kStart);  // the location from before the line
-    EXPECT_EQ(SymbolEntryAt(state, index).sourceLine, 7);
-    EXPECT_EQ(SymbolEntryAt(state, index).listingLine, 42);
+    EXPECT_EQ(state.symbols.entries[static_cast<std::size_t>(index)].sourceLine, 7);
+    EXPECT_EQ(state.symbols.entries[static_cast<std::size_t>(index)].listingLine, 42);
   } else {
     EXPECT_EQ(state.currentLabel, before);
     for (const auto& l : kLabels) EXPECT_EQ(SymbolValue(state, FindSymbol(state, l.name)), l.value & 0xFFFF) << l.name;

@@ -73,7 +73,7 @@ struct Listing {
   std::string Body() const { return state.listing.buffer.substr(sizeof kTitle - 1 + 1); }
 
   void Define(const char* name, int32_t value) {
-    DefineSymbol(state, name, 1);
+    EXPECT_EQ(DefineSymbol(state, name, 1).code, ERR_NONE) << name;
     SetSymbolValue(state, FindSymbol(state, name), value);
   }
 };

@@ -132,31 +132,10 @@ std::string PageText(const std::string& roff) {
   return text;
 }
 
-struct RunResult {
-  int status = -1;
-  std::string console;
-};
-
 // Runs the assembler in `dir` with the arguments after the program name and
 // `input` on standard input.
-RunResult RunIn(const fs::path& dir, std::vector<const char*> args, const std::string& input) {
-  args.insert(args.begin(), "orvik");
-  std::FILE* in = std::tmpfile();
-  std::FILE* console = std::tmpfile();
-  std::fwrite(input.data(), 1, input.size(), in);
-  std::rewind(in);
-  fs::path before = fs::current_path();
-  fs::current_path(dir);
-  RunResult run;
-  run.status = RunOrvik(static_cast<int>(args.size()), args.data(), in, console);
-  fs::current_path(before);
-  std::rewind(console);
-  char block[4096];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, console)) > 0) run.console.append(block, n);
-  std::fclose(console);
-  std::fclose(in);
-  return run;
+OrvikRun RunIn(const fs::path& dir, const std::vector<const char*>& args, const std::string& input) {
+  return RunOrvikIn(dir, std::vector<std::string>(args.begin(), args.end()), input);
 }
 
 class ManualPage : public ::testing::Test {
@@ -218,7 +197,7 @@ TEST_F(ManualPage, NamesEveryFileARunWritesAndTheVersionOfTheProgram) {
             "        .FILES INTHEX,MOTSREC,MOSHEX,BIN=16\n"
             "START   JMP START\n"
             "        .END\n");
-  RunResult run = RunIn(dir, {"prog.orv"}, "");
+  OrvikRun run = RunIn(dir, {"prog.orv"}, "");
   ASSERT_EQ(run.status, 0) << run.console;
 
   std::set<std::string> extensions = {".aux"};
@@ -268,7 +247,7 @@ TEST_F(ManualPage, QuotesTheProgramsConsoleTexts) {
       {{"../src/prog"}, "", "\"Filename extender must be .orv!\""},
   };
   for (const auto& c : cases) {
-    RunResult run = RunIn(dir, c.args, c.input);
+    OrvikRun run = RunIn(dir, c.args, c.input);
     std::string message(c.quoted + 1, std::string(c.quoted).size() - 2);
     EXPECT_NE(run.console.find(message), std::string::npos) << message << " is not what the program says:\n"
                                                             << run.console;

@@ -170,21 +170,9 @@ TEST(SrecCatClient, AssembledProgramReadsBackToItsRomImage) {
             "        .WORD RESET,RESET,RESET\n"
             "        .END\n");
 
-  const std::string before = std::filesystem::current_path().string();
-  std::filesystem::current_path(dir);
-  setenv("SOURCE_DATE_EPOCH", "0", 1);
-  const char* argv[] = {"orvik", "prog.orv"};
-  std::FILE* console = std::tmpfile();
-  int status = RunOrvik(2, argv, nullptr, console);
-  std::rewind(console);
-  std::string consoleText;
-  char block[512];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, console)) > 0) consoleText.append(block, n);
-  std::fclose(console);
-  std::filesystem::current_path(before);
-  ASSERT_EQ(status, 0);
-  ASSERT_EQ(consoleText, "pass 1\npass 2\npass 3\npass 4\n");
+  OrvikRun run = RunOrvikIn(dir, {"prog.orv"});
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.console, "pass 1\npass 2\npass 3\npass 4\n");
 
   const std::string image = ReadFile(dir + "/PROG.bin");
   ASSERT_EQ(image.size(), 0x2000u);

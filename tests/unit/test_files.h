@@ -1,4 +1,4 @@
-// Small file helpers shared by the tests that run the assembler on real files.
+// Helpers shared by the tests that run the assembler on real files: reading and writing files, running it in a directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "driver/driver.h"
 
 // The whole file, byte for byte; "<missing>" when it cannot be opened, so that
 // a missing file never passes for an empty one.
@@ -45,4 +48,59 @@ inline std::filesystem::path FindOnPath(const std::string& tool) {
     if (!ec && fs::is_regular_file(st) && (st.permissions() & exec) != fs::perms::none) return candidate;
   }
   return {};
+}
+
+// The time stamp every run of the tests shows: Wed Jan 01 00:00:00 2025 UTC.
+inline constexpr const char* kTestEpoch = "1735689600";
+
+inline void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
+struct OrvikRun {
+  int status = -1;
+  std::string console;
+};
+
+// Runs the assembler in process, in `dir`, with `args` after the program name
+// and `input` on standard input (for the prompt); SOURCE_DATE_EPOCH is set to
+// `epoch`. Returns the exit status and everything written to the console.
+inline OrvikRun RunOrvikIn(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                           const std::string& input = std::string(), const char* epoch = kTestEpoch) {
+  namespace fs = std::filesystem;
+  std::vector<const char*> argv = {"orvik"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  // Both streams go to files beside the directory, so that they are not in it.
+  const std::string inName = dir.string() + ".stdin";
+  const std::string consoleName = dir.string() + ".console";
+  std::FILE* in = std::fopen(inName.c_str(), "w+b");
+  std::FILE* console = std::fopen(consoleName.c_str(), "w+b");
+  OrvikRun run;
+  if (in == nullptr || console == nullptr) {
+    ADD_FAILURE() << "cannot create " << inName << " or " << consoleName;
+    if (in != nullptr) std::fclose(in);
+    if (console != nullptr) std::fclose(console);
+    return run;
+  }
+  std::fwrite(input.data(), 1, input.size(), in);
+  std::rewind(in);
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  SetEnvironment("SOURCE_DATE_EPOCH", epoch);
+  run.status = RunOrvik(static_cast<int>(argv.size()), argv.data(), in, console);
+  SetEnvironment("SOURCE_DATE_EPOCH", kTestEpoch);
+  fs::current_path(before);
+  std::rewind(console);
+  char block[65536];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, console)) > 0) run.console.append(block, n);
+  std::fclose(console);
+  std::fclose(in);
+  std::remove(consoleName.c_str());
+  std::remove(inName.c_str());
+  return run;
 }

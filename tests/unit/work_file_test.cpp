@@ -12,19 +12,13 @@
 
 namespace {
 
-int32_t Decode(AssemblyState& state, const char* line) {
-  LineTagValue tag = ReadLineTag(line, std::strlen(line));
-  ApplyLineTag(state, tag);
-  return tag.number;
-}
-
 struct TagCase {
   const char* line;
   int level;
   int32_t number;
 };
 
-TEST(LineTag, ReadAndApplied) {
+TEST(LineTag, Read) {
   const TagCase cases[] = {
       {" 000012 LOOP LDA #1\n", 0, 12},
       {" 000001 \n", 0, 1},
@@ -32,31 +26,40 @@ TEST(LineTag, ReadAndApplied) {
       {"i900001 x", 9, 1},
       {"i199999 x", 1, 99999},
       {" 123456 x", 0, 23456},  // a main-file tag carries five digits from its third character
+      {"i1", 1, 0},             // shorter than a tag
+      {"", 0, 0},
   };
   for (const TagCase& c : cases) {
     SCOPED_TRACE(c.line);
-    auto state = std::make_unique<AssemblyState>();
-    EXPECT_EQ(Decode(*state, c.line), c.number);
-    EXPECT_EQ(state->includeLevel, c.level);
-    EXPECT_EQ(state->sourceLineNumber, c.number);
-    EXPECT_EQ(state->levelLineNumbers[c.level], c.number);
-    EXPECT_EQ(state->maxIncludeLevel, c.level);
+    LineTagValue tag = ReadLineTag(c.line, std::strlen(c.line));
+    EXPECT_EQ(tag.level, c.level);
+    EXPECT_EQ(tag.number, c.number);
   }
 }
 
-TEST(LineTag, DeepestLevelOnlyRises) {
+// Each line's tag becomes the current line's; the deepest level only rises,
+// and each level keeps the number of its own last line.
+TEST(LineTag, AppliedLineByLine) {
+  WorkFile work;
+  work.data = "i300002 x\ni100007 x\n 000005 x\n";
+  IndexWorkFile(work);
   auto state = std::make_unique<AssemblyState>();
-  Decode(*state, "i300002 x");
-  Decode(*state, "i100007 x");
+  WorkCursor cursor;
+  PassLine line;
+  ASSERT_TRUE(NextWorkLine(*state, work, cursor, line));
+  EXPECT_EQ(state->includeLevel, 3);
+  EXPECT_EQ(state->sourceLineNumber, 2);
+  ASSERT_TRUE(NextWorkLine(*state, work, cursor, line));
   EXPECT_EQ(state->includeLevel, 1);
   EXPECT_EQ(state->maxIncludeLevel, 3);
-  Decode(*state, " 000005 x");
+  ASSERT_TRUE(NextWorkLine(*state, work, cursor, line));
   EXPECT_EQ(state->includeLevel, 0);
   EXPECT_EQ(state->maxIncludeLevel, 3);
-  // Each level keeps the number of its own last line.
+  EXPECT_EQ(state->sourceLineNumber, 5);
   EXPECT_EQ(state->levelLineNumbers[3], 2);
   EXPECT_EQ(state->levelLineNumbers[1], 7);
   EXPECT_EQ(state->levelLineNumbers[0], 5);
+  EXPECT_FALSE(NextWorkLine(*state, work, cursor, line));
 }
 
 // The two tag forms, " %.6d " and "i%1d%.5d ", and what reading them gives back.
@@ -112,7 +115,7 @@ TEST(WorkFile, IndexedAndReadLineByLine) {
   std::vector<int32_t> numbers;
   std::vector<int> levels;
   for (int pass = 0; pass < 2; ++pass) {
-    RewindWorkFile(cursor);
+    cursor = WorkCursor{};
     texts.clear();
     raws.clear();
     numbers.clear();
