@@ -210,9 +210,9 @@ struct AssemblyState {
   uint64_t maxObjectBytes = kMaxObjectBytes;  // the bound on object.byteCount
 
   // --- the current line as the listing needs it (set by the driver) ---
-  const char* workLine = nullptr;  // the work-file line with its 8-character tag
+  const char* workLine = nullptr;  // the work-file line, its tag included
   std::size_t workLineLength = 0;
-  const char* foldedText = nullptr;  // the text ProcessLine received (comment cut)
+  const char* foldedText = nullptr;  // its text as ProcessLine receives it (folded, comment cut)
 
   // --- open files (owned by the driver) ---
   OutFile console;
