@@ -74,6 +74,7 @@ struct SymbolEntry {
   int32_t listingLine = 0;  // listing line of the defining line, set in pass 4
   uint32_t refSlot = 0;     // pass 2: references counted; later: first ReferenceList slot
   uint32_t refFilled = 0;   // pass 4: leading slots of the range already filled
+  int32_t id = 0;           // the order of definition; stays when the table is sorted
 };
 
 // The used entries of the table, an unbroken run from index 0, with a hash
@@ -81,6 +82,7 @@ struct SymbolEntry {
 struct SymbolTable {
   std::vector<SymbolEntry> entries;
   std::vector<int32_t> hashSlots;  // open addressing: entry index + 1, 0 = empty
+  std::vector<int32_t> indexOfId;  // where the entry of each id stands now
   uint64_t hashKey[2] = {};        // drawn at random for every run
   int32_t capacity = kDefaultSymbolCapacity;
   std::vector<int32_t> referenceList;  // line numbers, one slot per pass-2 reference
@@ -117,6 +119,28 @@ struct ObjectData {
 // The most object code a run keeps: beyond it every text made from it would
 // pass the size limit of an output many times over.
 inline constexpr uint64_t kMaxObjectBytes = uint64_t{512} << 20;
+
+// A token of an expression as the token cache keeps it: what the evaluator
+// reads of it, its literal converted (a name: the symbol's id).
+struct CachedToken {
+  int32_t value = 0;     // a number's value; a name's symbol id
+  uint8_t kind = 0;      // TokenKind
+  uint8_t keyword = 0;   // keywordIndex
+  char first = '\0';     // the first character of its text ('\0' for an empty text)
+  uint8_t literal = 0;   // the LiteralResult of a number or name; kSymbolLiteral for a name in the table
+};
+inline constexpr uint8_t kSymbolLiteral = 0xFF;
+
+// The expressions of the work file, each lexed once: by its position in the
+// prepared text, the index of its first token in `tokens`; its last token is
+// the one the lexer stays at (an end or bad token with an empty text).
+struct TokenCache {
+  const char* textBegin = nullptr;  // the text whose expressions are kept; others are lexed every time
+  const char* textEnd = nullptr;
+  std::vector<CachedToken> tokens;
+  std::vector<uint64_t> slots;      // open addressing: (offset + 1) << 32 | first token; 0 = empty
+  std::size_t used = 0;
+};
 
 // A file written completely, waiting under its temporary name for the end of the run.
 struct FinishedOutput {
@@ -195,6 +219,9 @@ struct AssemblyState {
   int tokenKind = 0;
   int keywordIndex = 0;
   int parenDepth = 0;              // nesting of the evaluation in progress
+  TokenCache tokenCache;
+  const CachedToken* cachedNext = nullptr;     // while an evaluation reads cached tokens: the next one
+  const CachedToken* cachedCurrent = nullptr;  // and the current one
 
   // --- opcode usage ---
   int32_t opcodeUsageCounts[256] = {};

@@ -16,6 +16,7 @@
 #include "common/title.h"
 #include "cpu6502/line_processor.h"
 #include "driver/command_line.h"
+#include "expr/token_cache.h"
 #include "objout/hex_formats.h"
 #include "objout/object_file.h"
 #include "objout/rom_image.h"
@@ -357,6 +358,8 @@ int Assemble(AssemblyState& state) {
   OutWrite(state.log, state.titleText.data(), state.titleText.size());
 
   if (!RunPass1(state, work)) return FailRun(state);
+  // Every symbol is entered now: an expression lexed once serves every later pass.
+  StartTokenCache(state, work.folded.data(), work.folded.data() + work.folded.size());
   if (!RunPass2(state, work)) return FailRun(state);
   if (!RunPass3(state, work)) return FailRun(state);
   int pass4Errors = RunPass4(state, work);

@@ -2,6 +2,7 @@
 
 #include "common/chars.h"
 #include "expr/lexer.h"
+#include "expr/token_cache.h"
 
 namespace {
 
@@ -89,11 +90,13 @@ int32_t Combine(BinaryOp op, int32_t a, int32_t b) {
 
 EvalCode Binary(AssemblyState& state, int minLevel, int32_t* result);
 
+bool IsEndOfOperand(char c) { return c == '\0' || c == ',' || c == ';'; }
+
 // The value of the current number or name token; on success the next token
 // becomes current, on failure the token stays and nothing is stored.
 EvalCode TakeOperand(AssemblyState& state, int32_t* result) {
   int32_t value = 0;
-  LiteralResult lit = LiteralValue(state, state.tokenText, &value);
+  LiteralResult lit = CurrentLiteralValue(state, &value);
   if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
   if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
   *result = value;
@@ -161,8 +164,7 @@ EvalCode Binary(AssemblyState& state, int minLevel, int32_t* result) {
   }
 }
 
-EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
-  state.cursor = text;
+EvalCode EvaluateTokens(AssemblyState& state, int32_t* value) {
   state.parenDepth = 0;
   *value = 0;
   NextToken(state);
@@ -170,12 +172,25 @@ EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
   if (state.tokenKind == TOKEN_BAD) return EVAL_SYNTAX;
   if (state.tokenKind == TOKEN_NUMBER || state.tokenKind == TOKEN_NAME) {
     // Most operands are one number or name ending the expression: the levels
-    // would take it as their operand and stop at the end token that follows.
-    char next = *SkipBlanks(state.cursor);
-    if (next == '\0' || next == ',' || next == ';') return TakeOperand(state, value);
+    // would take it as their operand and stop at the end token that follows
+    // (an empty one: a '%' at the end is the modulo operator's token).
+    bool alone = state.cachedNext != nullptr
+                     ? state.cachedNext->kind == TOKEN_END && state.cachedNext->first == '\0'
+                     : IsEndOfOperand(*SkipBlanks(state.cursor));
+    if (alone) return TakeOperand(state, value);
   }
   EvalCode code = Binary(state, 1, value);
   if (state.tokenKind == TOKEN_BAD) return EVAL_SYNTAX;
+  return code;
+}
+
+// From the token cache when the expression is kept there, else from its text.
+EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
+  state.cachedNext = CachedExpression(state, text);
+  state.cursor = text;
+  EvalCode code = EvaluateTokens(state, value);
+  state.cachedNext = nullptr;
+  state.cachedCurrent = nullptr;
   return code;
 }
 

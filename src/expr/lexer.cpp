@@ -63,6 +63,17 @@ int KeywordOf(const char* name, std::size_t length) {
 }  // namespace
 
 void NextToken(AssemblyState& state) {
+  if (const CachedToken* t = state.cachedNext) {
+    // A cached expression: its tokens as the lexer made them the first time.
+    // The token that ends it stays current, as the lexer stays on it.
+    state.cachedCurrent = t;
+    state.tokenKind = t->kind;
+    state.keywordIndex = t->keyword;
+    state.tokenText = &t->first;
+    state.tokenLength = t->first != '\0' ? 1 : 0;
+    if (!IsFinalToken(*t)) state.cachedNext = t + 1;
+    return;
+  }
   state.tokenKind = TOKEN_END;
   state.keywordIndex = KW_NONE;
   const char* p = SkipBlanks(state.cursor);
@@ -115,6 +126,17 @@ void NextToken(AssemblyState& state) {
   state.tokenText = start;
   state.tokenLength = static_cast<uint32_t>(p - start);
   state.cursor = p;
+}
+
+LiteralResult CurrentLiteralValue(AssemblyState& state, int32_t* value) {
+  const CachedToken* t = state.cachedCurrent;
+  if (t == nullptr) return LiteralValue(state, state.tokenText, value);
+  if (t->literal == kSymbolLiteral) {
+    ReferenceSymbol(state, SymbolIndexOfId(state, t->value), value);
+    return LIT_OK;
+  }
+  *value = t->literal == LIT_OK ? t->value : 0;
+  return static_cast<LiteralResult>(t->literal);
 }
 
 LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* value) {

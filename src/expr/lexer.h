@@ -29,10 +29,22 @@ enum LiteralResult : int {
   LIT_UNDEFINED = 2,
 };
 
-// Reads the token at state.cursor into tokenText/tokenLength, tokenKind and keywordIndex.
+// The token at which the lexer stays, returning it again on every further
+// call: an end or bad token with an empty text. (A '%' before a blank or at
+// the end makes a bad or end token "%" that the lexer moves past.)
+inline bool IsFinalToken(const CachedToken& t) {
+  return (t.kind == TOKEN_END || t.kind == TOKEN_BAD) && t.first == '\0';
+}
+
+// Reads the token at state.cursor into tokenText/tokenLength, tokenKind and
+// keywordIndex; while state.cachedNext is set, takes the next cached token
+// instead (of which tokenText holds the first character only).
 void NextToken(AssemblyState& state);
 // The first character of the current token's text, or '\0' for an empty text.
 inline char TokenFirst(const AssemblyState& state) { return state.tokenLength > 0 ? state.tokenText[0] : '\0'; }
 // Converts a number or name token text; names go through LookUpSymbol. The
 // text may run on after the token: each form stops where its token ends.
 [[nodiscard]] LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* value);
+// LiteralValue of the current number or name token, from the cache when the
+// token is a cached one (a name then found by its id, counted or recorded the same).
+[[nodiscard]] LiteralResult CurrentLiteralValue(AssemblyState& state, int32_t* value);

@@ -71,7 +71,11 @@ void RebuildIndex(SymbolTable& table) {
   std::size_t want = 64;
   while (want < table.entries.size() * 2 + 2) want *= 2;
   table.hashSlots.assign(want, 0);
-  for (std::size_t i = 0; i < table.entries.size(); ++i) InsertIntoIndex(table, static_cast<int32_t>(i));
+  table.indexOfId.resize(table.entries.size());
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    InsertIntoIndex(table, static_cast<int32_t>(i));
+    table.indexOfId[static_cast<std::size_t>(table.entries[i].id)] = static_cast<int32_t>(i);
+  }
 }
 
 // The index of the entry with this significant name, or -1.
@@ -110,6 +114,7 @@ void ResetSymbols(AssemblyState& state) {
   table.hashKey[0] = RandomValue();
   table.hashKey[1] = RandomValue();
   table.entries.clear();
+  table.indexOfId.clear();
   table.referenceList.clear();
   RebuildIndex(table);
 }
@@ -128,11 +133,13 @@ DefineResult DefineSymbol(AssemblyState& state, const char* text, int32_t source
   std::memcpy(entry.name, name, static_cast<std::size_t>(length) + 1);
   entry.nameLength = static_cast<uint8_t>(length);
   entry.sourceLine = sourceLine;
+  entry.id = static_cast<int32_t>(table.entries.size());
   table.entries.push_back(entry);
   if (table.entries.size() * 2 + 2 > table.hashSlots.size()) {
     RebuildIndex(table);
   } else {
     InsertIntoIndex(table, static_cast<int32_t>(table.entries.size() - 1));
+    table.indexOfId.push_back(entry.id);
   }
   return {truncated ? ERR_LABEL_TRUNCATED : ERR_NONE, -1};
 }
@@ -148,6 +155,19 @@ int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value) {
     *value = 0;
     return -1;
   }
+  ReferenceSymbol(state, index, value);
+  return index;
+}
+
+int32_t SymbolIdAt(const AssemblyState& state, int32_t index) {
+  return state.symbols.entries[static_cast<std::size_t>(index)].id;
+}
+
+int32_t SymbolIndexOfId(const AssemblyState& state, int32_t id) {
+  return state.symbols.indexOfId[static_cast<std::size_t>(id)];
+}
+
+void ReferenceSymbol(AssemblyState& state, int32_t index, int32_t* value) {
   SymbolTable& table = state.symbols;
   SymbolEntry& e = table.entries[static_cast<std::size_t>(index)];
   *value = e.value;
@@ -166,7 +186,6 @@ int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value) {
       if (line != 0) ++e.refFilled;
     }
   }
-  return index;
 }
 
 bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line) {

@@ -25,6 +25,13 @@ int32_t FindSymbol(const AssemblyState& state, const char* text);
 // it counts the reference (REF_COUNT) or records the referencing line
 // (REF_RECORD: sourceLineNumber, or listingLineNumber with SRCLINES off).
 int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value);
+// The same for the entry at `index`, found before: writes its value and
+// counts or records the reference.
+void ReferenceSymbol(AssemblyState& state, int32_t index, int32_t* value);
+// A symbol's id is the order of its definition. Ids stay the same when the
+// table is sorted after pass 2, so a line decoded once can name its symbols by id.
+int32_t SymbolIdAt(const AssemblyState& state, int32_t index);
+int32_t SymbolIndexOfId(const AssemblyState& state, int32_t id);
 // The entry's defining line; false when the index is not below the capacity.
 bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line);
 
