@@ -131,15 +131,26 @@ struct CachedToken {
 };
 inline constexpr uint8_t kSymbolLiteral = 0xFF;
 
-// The expressions of the work file, each lexed once: by its position in the
-// prepared text, the index of its first token in `tokens`; its last token is
-// the one the lexer stays at (an end or bad token with an empty text).
+// One expression kept: its position in the prepared text and its first token.
+struct CachedExpressionAt {
+  uint32_t offset = 0;
+  uint32_t firstToken = 0;
+};
+
+// The expressions of the work file, each lexed once, kept line by line in
+// the order the lines are read, so that every pass finds them where it reads.
+// An expression's last token is the one the lexer stays at (an end or bad
+// token with an empty text).
 struct TokenCache {
   const char* textBegin = nullptr;  // the text whose expressions are kept; others are lexed every time
   const char* textEnd = nullptr;
   std::vector<CachedToken> tokens;
-  std::vector<uint64_t> slots;      // open addressing: (offset + 1) << 32 | first token; 0 = empty
-  std::size_t used = 0;
+  std::vector<CachedExpressionAt> expressions;
+  struct LineExpressions {
+    uint32_t first = 0;  // in `expressions`
+    uint32_t count = 0;
+  };
+  std::vector<LineExpressions> lines;  // by work-file line
 };
 
 // A file written completely, waiting under its temporary name for the end of the run.
@@ -222,6 +233,7 @@ struct AssemblyState {
   TokenCache tokenCache;
   const CachedToken* cachedNext = nullptr;     // while an evaluation reads cached tokens: the next one
   const CachedToken* cachedCurrent = nullptr;  // and the current one
+  int32_t lineIndex = -1;                      // the work-file line being processed, -1 for none
 
   // --- opcode usage ---
   int32_t opcodeUsageCounts[256] = {};

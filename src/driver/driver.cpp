@@ -359,7 +359,7 @@ int Assemble(AssemblyState& state) {
 
   if (!RunPass1(state, work)) return FailRun(state);
   // Every symbol is entered now: an expression lexed once serves every later pass.
-  StartTokenCache(state, work.folded.data(), work.folded.data() + work.folded.size());
+  StartTokenCache(state, work.folded.data(), work.folded.data() + work.folded.size(), work.lines.size());
   if (!RunPass2(state, work)) return FailRun(state);
   if (!RunPass3(state, work)) return FailRun(state);
   int pass4Errors = RunPass4(state, work);

@@ -10,27 +10,9 @@ namespace {
 constexpr std::size_t kMaxTokensPerExpression = 255;
 constexpr std::size_t kMaxCachedTokens = std::size_t{1} << 22;
 
-std::size_t SlotOf(uint32_t offset, std::size_t mask) {
-  return static_cast<std::size_t>((offset * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
-void Insert(TokenCache& cache, uint32_t offset, uint32_t firstToken) {
-  const std::size_t mask = cache.slots.size() - 1;
-  std::size_t slot = SlotOf(offset, mask);
-  while (cache.slots[slot] != 0) slot = (slot + 1) & mask;
-  cache.slots[slot] = (static_cast<uint64_t>(offset) + 1) << 32 | firstToken;
-  ++cache.used;
-}
-
-void Grow(TokenCache& cache) {
-  std::vector<uint64_t> old;
-  old.swap(cache.slots);
-  cache.slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
-  cache.used = 0;
-  for (uint64_t entry : old) {
-    if (entry != 0) Insert(cache, static_cast<uint32_t>((entry >> 32) - 1), static_cast<uint32_t>(entry));
-  }
-}
+// A line keeps at most this many expressions (a byte list of more items is
+// lexed every time from there on).
+constexpr uint32_t kMaxExpressionsPerLine = 64;
 
 // Lexes the expression at `text` into the cache; false (nothing kept) when it
 // has too many tokens.
@@ -67,27 +49,39 @@ bool Lex(AssemblyState& state, const char* text, uint32_t* firstToken) {
 
 }  // namespace
 
-void StartTokenCache(AssemblyState& state, const char* begin, const char* end) {
+void StartTokenCache(AssemblyState& state, const char* begin, const char* end, std::size_t lines) {
   state.tokenCache = TokenCache{};
   state.tokenCache.textBegin = begin;
   state.tokenCache.textEnd = end;
+  state.tokenCache.lines.resize(lines);
 }
 
 const CachedToken* CachedExpression(AssemblyState& state, const char* text) {
   TokenCache& cache = state.tokenCache;
   if (text < cache.textBegin || text >= cache.textEnd) return nullptr;
+  if (state.lineIndex < 0 || static_cast<std::size_t>(state.lineIndex) >= cache.lines.size()) return nullptr;
+  TokenCache::LineExpressions& line = cache.lines[static_cast<std::size_t>(state.lineIndex)];
   const uint32_t offset = static_cast<uint32_t>(text - cache.textBegin);
-  if (!cache.slots.empty()) {
-    const std::size_t mask = cache.slots.size() - 1;
-    const uint64_t key = static_cast<uint64_t>(offset) + 1;
-    for (std::size_t slot = SlotOf(offset, mask); cache.slots[slot] != 0; slot = (slot + 1) & mask) {
-      if ((cache.slots[slot] >> 32) == key) return &cache.tokens[static_cast<uint32_t>(cache.slots[slot])];
-    }
+  for (uint32_t i = line.first; i < line.first + line.count; ++i) {
+    if (cache.expressions[i].offset == offset) return &cache.tokens[cache.expressions[i].firstToken];
   }
-  if (cache.tokens.size() + kMaxTokensPerExpression > kMaxCachedTokens) return nullptr;
+  if (line.count == kMaxExpressionsPerLine || cache.tokens.size() + kMaxTokensPerExpression > kMaxCachedTokens) {
+    return nullptr;
+  }
   uint32_t first = 0;
   if (!Lex(state, text, &first)) return nullptr;
-  if (2 * (cache.used + 1) > cache.slots.size()) Grow(cache);
-  Insert(cache, offset, first);
+  // The line's expressions stay together: a line that gets one more after
+  // other lines got theirs moves its own to the end first.
+  if (line.count != 0 && line.first + line.count != cache.expressions.size()) {
+    const uint32_t moved = static_cast<uint32_t>(cache.expressions.size());
+    for (uint32_t i = 0; i < line.count; ++i) {
+      const CachedExpressionAt kept = cache.expressions[line.first + i];
+      cache.expressions.push_back(kept);
+    }
+    line.first = moved;
+  }
+  if (line.count == 0) line.first = static_cast<uint32_t>(cache.expressions.size());
+  cache.expressions.push_back({offset, first});
+  ++line.count;
   return &cache.tokens[first];
 }

@@ -92,6 +92,7 @@ void IndexWorkFile(WorkFile& work) {
 
 bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line) {
   if (cursor.index >= work.lines.size()) return false;
+  state.lineIndex = static_cast<int32_t>(cursor.index);
   const WorkLine& info = work.lines[cursor.index++];
   const char* begin = work.data.data() + cursor.position;
   const std::size_t length = info.length;

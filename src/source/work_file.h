@@ -63,6 +63,7 @@ struct PassLine {
 
 // Makes the next line current: `line`; its tag's level and number the
 // state's (includeLevel, maxIncludeLevel, levelLineNumbers, sourceLineNumber);
-// state.workLine/workLineLength/foldedText for the listing. False at the end.
+// state.workLine/workLineLength/foldedText for the listing; its index
+// state.lineIndex. False at the end.
 // A pass starts with a new cursor.
 bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line);

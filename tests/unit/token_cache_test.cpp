@@ -42,7 +42,8 @@ void CheckAlike(const std::string& text) {
   AssemblyState cached = StateWithSymbols();
   EnterPass(lexed, 2);
   EnterPass(cached, 2);
-  StartTokenCache(cached, buffer.data(), buffer.data() + buffer.size() + 1);
+  StartTokenCache(cached, buffer.data(), buffer.data() + buffer.size() + 1, 1);
+  cached.lineIndex = 0;
   for (int round = 0; round < 3; ++round) {
     int32_t a = 12345;
     int32_t b = 54321;
@@ -88,7 +89,8 @@ TEST(TokenCache, TextElsewhereIsNotKept) {
   AssemblyState state = StateWithSymbols();
   std::string kept = "TEN+1";
   std::string elsewhere = "TEN+2";
-  StartTokenCache(state, kept.data(), kept.data() + kept.size() + 1);
+  StartTokenCache(state, kept.data(), kept.data() + kept.size() + 1, 1);
+  state.lineIndex = 0;
   EXPECT_NE(CachedExpression(state, kept.c_str()), nullptr);
   EXPECT_EQ(CachedExpression(state, elsewhere.c_str()), nullptr);
   std::size_t tokens = state.tokenCache.tokens.size();
@@ -98,7 +100,7 @@ TEST(TokenCache, TextElsewhereIsNotKept) {
   std::string longText;
   for (int i = 0; i < 300; ++i) longText += "1+";
   longText += "TEN";
-  StartTokenCache(state, longText.data(), longText.data() + longText.size() + 1);
+  StartTokenCache(state, longText.data(), longText.data() + longText.size() + 1, 1);
   EXPECT_EQ(CachedExpression(state, longText.c_str()), nullptr);
   CheckAlike(longText);
 }
