@@ -153,6 +153,44 @@ struct TokenCache {
   std::vector<LineExpressions> lines;  // by work-file line
 };
 
+// What an instruction line asks the encoder for, found once from its text:
+// the same in every pass. What depends on the pass (the operand's value, the
+// anonymous label found, the branch offset) is worked out when it runs.
+struct InstructionPlan {
+  ErrorCode failure = ERR_NONE;  // the encoder fails with this code whatever the pass
+  bool implied = false;          // the opcode alone (implied mnemonics, accumulator forms)
+  uint8_t opcode = 0;            // the implied form's opcode
+  int16_t row = -1;              // in the MnemonicTable
+  uint16_t requested = 0;        // the addressing modes the mnemonic and the operand's form allow
+  bool immediate = false;        // '#', or a '<' or '>' prefix
+  bool forceAbsolute = false;    // '`'
+  bool anonymous = false;        // '@F' or '@B'
+  bool nameStart = false;        // the operand starts with a name
+  bool forward = false;          // '@F'
+  int32_t anonymousCount = 0;
+  uint32_t operandOffset = 0;    // where the operand's expression starts, from the mnemonic
+};
+
+// What a line of passes 2 to 4 is, found once from its text (the same in
+// every pass): its label, what follows the label, and an instruction's plan.
+enum LineKind : uint8_t {
+  LINE_EMPTY,           // nothing at all
+  LINE_UNKNOWN_LABEL,   // a label that pass 1 did not enter: a syntax error
+  LINE_LABEL_ONLY,      // a label or '@' and nothing after it
+  LINE_DIRECTIVE,
+  LINE_ORIGIN,          // "*= expression"
+  LINE_INSTRUCTION,
+};
+struct DecodedLine {
+  bool decoded = false;
+  LineKind kind = LINE_EMPTY;
+  bool anonymousLabel = false;  // the line starts with '@'
+  int32_t labelId = -1;         // the label's symbol id
+  uint32_t restOffset = 0;      // where the directive, origin or instruction starts
+  int16_t directive = -1;       // the directive's index, -1 for an unknown name
+  InstructionPlan plan;
+};
+
 // A file written completely, waiting under its temporary name for the end of the run.
 struct FinishedOutput {
   std::string tempName;
@@ -201,6 +239,7 @@ struct AssemblyState {
   const char* lineCursor = nullptr;
   bool lineIsInstruction = false;
   int32_t currentLabel = -1;       // index of the most recent label line's symbol
+  std::vector<DecodedLine> decodedLines;  // by work-file line, once pass 1 is over; empty when not decoded
 
   // --- options (PRINT, FILES and friends) ---
   uint32_t optionFlags = 0;        // OPT_ bits

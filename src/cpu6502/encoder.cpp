@@ -78,75 +78,97 @@ AddressingModeMask OperandSyntaxModes(const char* text) {
   return MODE_ZP | MODE_ABS | MODE_RELATIVE;
 }
 
-ErrorCode EncodeInstruction(AssemblyState& state) {
-  state.lineIsInstruction = true;
-  ErrorCode result = ERR_NONE;
-
-  MnemonicLookup mnemonic = LookUpMnemonic(state.lineCursor);
+InstructionPlan PlanInstruction(const char* text) {
+  InstructionPlan plan;
+  MnemonicLookup mnemonic = LookUpMnemonic(text);
   AddressingModeMask requested = mnemonic.modes;
-  if (requested == 0) return Fail(state, ERR_INVALID_OPCODE);
-
+  plan.row = static_cast<int16_t>(mnemonic.row);
+  if (requested == 0) {
+    plan.failure = ERR_INVALID_OPCODE;
+    return plan;
+  }
   // Implied-only mnemonics ignore whatever follows them.
   if (requested == MODE_IMPLIED) {
-    EmitOpcode(state, SelectOpcode(mnemonic.row, MODE_IMPLIED));
-    return ERR_NONE;
+    plan.implied = true;
+    plan.opcode = SelectOpcode(mnemonic.row, MODE_IMPLIED);
+    return plan;
   }
 
   // The operand text begins right after the third letter.
-  state.lineCursor += 3;
-  requested &= OperandSyntaxModes(state.lineCursor);
-  if (requested == 0) return Fail(state, ERR_INVALID_OPCODE);
+  const char* p = text + 3;
+  requested &= OperandSyntaxModes(p);
+  if (requested == 0) {
+    plan.failure = ERR_INVALID_OPCODE;
+    return plan;
+  }
   if (requested == MODE_IMPLIED) {  // accumulator form of ASL, LSR, ROL, ROR
-    EmitOpcode(state, SelectOpcode(mnemonic.row, MODE_IMPLIED));
-    return ERR_NONE;
+    plan.implied = true;
+    plan.opcode = SelectOpcode(mnemonic.row, MODE_IMPLIED);
+    return plan;
   }
 
-  bool immediate = false;
-  bool forceAbsolute = false;
-  bool anonymous = false;
   char direction = '\0';
-  int64_t anonymousCount = 0;
-
-  state.lineCursor = SkipBlanks(state.lineCursor);
-  switch (*state.lineCursor) {
+  p = SkipBlanks(p);
+  switch (*p) {
     case '#':
-      immediate = true;
-      ++state.lineCursor;
+      plan.immediate = true;
+      ++p;
       break;
     case '`':
-      forceAbsolute = true;
-      ++state.lineCursor;
+      plan.forceAbsolute = true;
+      ++p;
       break;
     case '@':
-      anonymous = true;
-      ++state.lineCursor;
-      direction = *state.lineCursor;
-      if (direction != '\0') anonymousCount = AnonymousCount(state.lineCursor + 1);
+      plan.anonymous = true;
+      ++p;
+      direction = *p;
+      if (direction != '\0') plan.anonymousCount = static_cast<int32_t>(AnonymousCount(p + 1));
       break;
     case '(':
       // The expression then ends at the ',' of ",X)" or at the closing ')'.
-      ++state.lineCursor;
+      ++p;
       break;
     case '<':
     case '>':
       // Low or high byte as an immediate operand, whatever modes the syntax
       // offered; the evaluator reads the '<' or '>' as its operator.
-      immediate = true;
+      plan.immediate = true;
       requested = MODE_IMMEDIATE;
-      if (ImmediateSelectsWideOpcode(mnemonic.row, requested)) return Fail(state, ERR_INVALID_OPCODE);
+      if (ImmediateSelectsWideOpcode(mnemonic.row, requested)) {
+        plan.failure = ERR_INVALID_OPCODE;
+        return plan;
+      }
       break;
     default:
       break;
   }
+  plan.requested = requested;
+  plan.nameStart = IsNameStart(*p);
+  plan.operandOffset = static_cast<uint32_t>(p - text);
+  if (*p == '\0') {
+    plan.failure = ERR_SYNTAX;
+  } else if (plan.anonymous && direction != 'F' && direction != 'B') {
+    plan.failure = ERR_BAD_OPERATION;
+  }
+  plan.forward = direction == 'F';
+  return plan;
+}
 
-  bool nameStart = IsNameStart(*state.lineCursor);
-  if (*state.lineCursor == '\0') return Fail(state, ERR_SYNTAX);
+ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, const char* text) {
+  state.lineIsInstruction = true;
+  if (plan.failure != ERR_NONE) return Fail(state, plan.failure);
+  if (plan.implied) {
+    EmitOpcode(state, plan.opcode);
+    return ERR_NONE;
+  }
+  ErrorCode result = ERR_NONE;
+  AddressingModeMask requested = plan.requested;
+  state.lineCursor = text + plan.operandOffset;
 
   int32_t value = 0;
-  if (anonymous) {
-    if (direction != 'F' && direction != 'B') return Fail(state, ERR_BAD_OPERATION);
+  if (plan.anonymous) {
     // Resolved from the address of this instruction's opcode.
-    value = ResolveAnonymousLabel(state, state.locationCounter, direction == 'F', anonymousCount);
+    value = ResolveAnonymousLabel(state, state.locationCounter, plan.forward, plan.anonymousCount);
     if (value == -1 && state.passNumber == 4) return Fail(state, ERR_SYMBOL_NOT_FOUND);
   } else {
     // On failure the instruction is still built from the value given back.
@@ -154,19 +176,19 @@ ErrorCode EncodeInstruction(AssemblyState& state) {
     if (code != ERR_NONE) result = Fail(state, code);
   }
 
-  if (immediate) value &= 0xFF;
+  if (plan.immediate) value &= 0xFF;
   // Zero-page rule: a value of 0..255, or a negative one, keeps the zero-page
   // modes, which lie below their absolute counterparts.
-  if (value > 255 || forceAbsolute) requested &= kWideValueModes;
+  if (value > 255 || plan.forceAbsolute) requested &= kWideValueModes;
   if (requested == 0) return Fail(state, ERR_INVALID_OPCODE);
 
-  uint8_t opcode = SelectOpcode(mnemonic.row, requested);
+  uint8_t opcode = SelectOpcode(plan.row, requested);
   EmitOpcode(state, opcode);
 
   uint8_t operandLow = static_cast<uint8_t>(value & 0xFF);
   if ((requested & MODE_RELATIVE) != 0) {
     const int32_t next = WrapAdd(state.locationCounter, 1);  // address of the next instruction
-    if (nameStart) {
+    if (plan.nameStart) {
       const int32_t offset = WrapSub(value, next);
       if (state.passNumber == 4 && (offset > 127 || offset < -128)) {
         state.lineFlags |= LF_BRANCH_RANGE;
@@ -177,7 +199,7 @@ ErrorCode EncodeInstruction(AssemblyState& state) {
         if (((target >> 8) & 0xFF) != ((next >> 8) & 0xFF)) state.lineFlags |= LF_BRANCH_PAGE_CROSS;
       }
       operandLow = static_cast<uint8_t>(offset & 0xFF);
-    } else if (!immediate) {
+    } else if (!plan.immediate) {
       // A numeric target such as $1234 is refused; the opcode stays in the buffer.
       return Fail(state, ERR_INVALID_OPCODE);
     }
@@ -202,4 +224,9 @@ ErrorCode EncodeInstruction(AssemblyState& state) {
     return ERR_INDIRECT_CROSSES_PAGE;
   }
   return result;
+}
+
+ErrorCode EncodeInstruction(AssemblyState& state) {
+  const char* text = state.lineCursor;
+  return RunInstruction(state, PlanInstruction(text), text);
 }

@@ -7,7 +7,12 @@
 // The addressing modes that the written form of the operand text allows
 // (the text after the mnemonic; anything from a ';' on is not searched).
 AddressingModeMask OperandSyntaxModes(const char* text);
-// Encodes the instruction at state.lineCursor (the mnemonic's first letter)
-// into the LineCodeBuffer, advancing locationCounter by one per byte, setting
-// the LF_ bits it finds and counting the opcode in opcodeUsageCounts.
+// What the instruction at `text` (the mnemonic's first letter) asks for: the
+// part of encoding that depends on the text alone.
+InstructionPlan PlanInstruction(const char* text);
+// Encodes the planned instruction at `text` into the LineCodeBuffer,
+// advancing locationCounter by one per byte, setting the LF_ bits it finds
+// and counting the opcode in opcodeUsageCounts.
+[[nodiscard]] ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, const char* text);
+// PlanInstruction and RunInstruction for the instruction at state.lineCursor.
 [[nodiscard]] ErrorCode EncodeInstruction(AssemblyState& state);

@@ -27,32 +27,84 @@ ErrorCode AssignOrigin(AssemblyState& state) {
   return code;
 }
 
-}  // namespace
+void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line) {
+  line = DecodedLine{};
+  line.decoded = true;
+  if (text[0] == '\n' || text[0] == '\0') {
+    line.kind = LINE_EMPTY;
+    return;
+  }
+  const char* p = text;
+  if (IsNameStart(text[0])) {
+    // Pass 1 entered every label there is: a name it did not enter is no label.
+    int32_t index = FindSymbol(state, text);
+    if (index < 0) {
+      line.kind = LINE_UNKNOWN_LABEL;
+      return;
+    }
+    line.labelId = SymbolIdAt(state, index);
+    p = SkipName(text);
+  } else if (text[0] == '@') {
+    line.anonymousLabel = true;
+    p = text + 1;
+  }
+  p = SkipBlanks(p);
+  line.restOffset = static_cast<uint32_t>(p - text);
+  if (*p == ';' || *p == '\n' || *p == '\0') {
+    line.kind = LINE_LABEL_ONLY;
+  } else if (*p == '.') {
+    line.kind = LINE_DIRECTIVE;
+    line.directive = static_cast<int16_t>(LookUpDirective(p));
+  } else if (*p == '*') {
+    line.kind = LINE_ORIGIN;
+  } else {
+    line.kind = LINE_INSTRUCTION;
+    line.plan = PlanInstruction(p);
+  }
+}
 
-ErrorCode ProcessLine(AssemblyState& state, const char* text) {
+ErrorCode RunLine(AssemblyState& state, const char* text, const DecodedLine& line) {
   state.lineIsInstruction = false;
   state.lineCursor = text;
-  if (text[0] == '\n' || text[0] == '\0') return ERR_NONE;
+  if (line.kind == LINE_EMPTY) return ERR_NONE;
+  if (line.kind == LINE_UNKNOWN_LABEL) return ERR_SYNTAX;  // nothing else on the line is processed
 
-  if (IsNameStart(text[0])) {
-    int32_t index = FindSymbol(state, text);
-    if (index < 0) return ERR_SYNTAX;
+  if (line.labelId >= 0) {
+    int32_t index = SymbolIndexOfId(state, line.labelId);
     SymbolEntry& entry = state.symbols.entries[static_cast<std::size_t>(index)];
     entry.listingLine = state.listingLineNumber;
     entry.sourceLine = state.sourceLineNumber;
     state.currentLabel = index;
     SetSymbolValue(state, index, state.locationCounter);
-    state.lineCursor = SkipName(text);
     state.lineFlags |= LF_SHOW_ADDRESS;
-  } else if (text[0] == '@') {
-    state.lineCursor = text + 1;
+  } else if (line.anonymousLabel) {
     RecordAnonymousLabel(state, state.locationCounter);
   }
 
-  const char* p = SkipBlanks(state.lineCursor);
-  state.lineCursor = p;
-  if (*p == ';' || *p == '\n' || *p == '\0') return ERR_NONE;
-  if (*p == '.') return DispatchDirective(state);
-  if (*p != '*') return EncodeInstruction(state);
-  return AssignOrigin(state);
+  state.lineCursor = text + line.restOffset;
+  switch (line.kind) {
+    case LINE_DIRECTIVE: return RunDirective(state, line.directive);
+    case LINE_ORIGIN: return AssignOrigin(state);
+    case LINE_INSTRUCTION: return RunInstruction(state, line.plan, state.lineCursor);
+    default: return ERR_NONE;
+  }
+}
+
+}  // namespace
+
+void StartLineDecoding(AssemblyState& state, std::size_t lines) {
+  state.decodedLines.assign(lines, DecodedLine{});
+}
+
+ErrorCode ProcessLine(AssemblyState& state, const char* text) {
+  // A line of the work file is decoded the first time it is processed; any
+  // other text every time.
+  if (state.lineIndex >= 0 && static_cast<std::size_t>(state.lineIndex) < state.decodedLines.size()) {
+    DecodedLine& line = state.decodedLines[static_cast<std::size_t>(state.lineIndex)];
+    if (!line.decoded) DecodeLine(state, text, line);
+    return RunLine(state, text, line);
+  }
+  DecodedLine line;
+  DecodeLine(state, text, line);
+  return RunLine(state, text, line);
 }

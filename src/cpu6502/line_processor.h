@@ -1,6 +1,8 @@
 // The line processor: one source line of passes 2 to 4, from label to bytes.
 #pragma once
 
+#include <cstddef>
+
 #include "common/state.h"
 
 // Processes one line of passes 2 to 4: defines its label or anonymous label
@@ -8,4 +10,9 @@
 // instruction, leaving the bytes in the LineCodeBuffer and the line's status
 // in LineFlags. The text arrives as PrepareLineText leaves it: folded, with
 // its comment cut, terminated.
+// The line of the work file being processed (state.lineIndex) is decoded the
+// first time only: its label, its kind, its directive or instruction plan.
 [[nodiscard]] ErrorCode ProcessLine(AssemblyState& state, const char* text);
+// Keeps the decoded form of each of the work file's `lines` lines from now
+// on; pass 1 must be over, so that every label is known.
+void StartLineDecoding(AssemblyState& state, std::size_t lines);

@@ -179,8 +179,9 @@ int LookUpDirective(const char* text) {
   return -1;
 }
 
-ErrorCode DispatchDirective(AssemblyState& state) {
-  int index = LookUpDirective(state.lineCursor);
+ErrorCode DispatchDirective(AssemblyState& state) { return RunDirective(state, LookUpDirective(state.lineCursor)); }
+
+ErrorCode RunDirective(AssemblyState& state, int index) {
   if (index < 0) {
     state.lineFlags |= LF_ERROR;
     return ERR_UNKNOWN_DIRECTIVE;

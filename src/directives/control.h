@@ -12,6 +12,9 @@ extern const char* const DirectiveNames[kDirectiveCount];
 int LookUpDirective(const char* text);
 // Runs the directive at state.lineCursor (standing at the '.').
 [[nodiscard]] ErrorCode DispatchDirective(AssemblyState& state);
+// Runs the directive of table index `index` (LookUpDirective's result, -1 for
+// an unknown name) at state.lineCursor, standing at its '.'.
+[[nodiscard]] ErrorCode RunDirective(AssemblyState& state, int index);
 // The text with a leading '*' (after blanks) replaced by the location counter
 // in unsigned decimal; otherwise the text unchanged. Shared by EQU and "*=".
 const char* ReplaceLocationStar(const AssemblyState& state, const char* text, std::string& buffer);

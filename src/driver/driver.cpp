@@ -358,7 +358,9 @@ int Assemble(AssemblyState& state) {
   OutWrite(state.log, state.titleText.data(), state.titleText.size());
 
   if (!RunPass1(state, work)) return FailRun(state);
-  // Every symbol is entered now: an expression lexed once serves every later pass.
+  // Every symbol is entered now: a line decoded once and an expression lexed
+  // once serve every later pass.
+  StartLineDecoding(state, work.lines.size());
   StartTokenCache(state, work.folded.data(), work.folded.data() + work.folded.size(), work.lines.size());
   if (!RunPass2(state, work)) return FailRun(state);
   if (!RunPass3(state, work)) return FailRun(state);
