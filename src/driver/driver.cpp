@@ -106,13 +106,17 @@ void ResetForPass(AssemblyState& state, int pass) {
 }
 
 // Room for the expansion of a source of this size: its text and a tag per
-// line (up to a cap; included files and longer sources grow the buffer).
-std::size_t ExpectedWorkSize(const std::string& sourcePath) {
+// line, twice (as read and prepared), and an entry per line, assuming lines
+// of 20 characters or more (up to a cap; included files and longer sources
+// grow the buffers). Only what is used is ever touched.
+void ReserveWorkFile(WorkFile& work, const std::string& sourcePath) {
   constexpr uint64_t kCap = uint64_t{64} << 20;
   PathInfo info = QueryPath(sourcePath);
-  if (info.kind != PATH_REGULAR || info.size == 0) return 0;
-  uint64_t want = info.size + info.size / 2 + 4096;
-  return static_cast<std::size_t>(want < kCap ? want : kCap);
+  if (info.kind != PATH_REGULAR || info.size == 0) return;
+  const uint64_t size = info.size < kCap ? info.size : kCap;
+  work.data.reserve(static_cast<std::size_t>(size + size / 2 + 4096));
+  work.folded.reserve(static_cast<std::size_t>(size + size / 8 + 4096));
+  work.lines.reserve(static_cast<std::size_t>(size / 20 + 256));
 }
 
 // Ends a run that fails after the log exists.
@@ -328,24 +332,20 @@ int Assemble(AssemblyState& state) {
   state.maxIncludeLevel = 0;
   for (int32_t& n : state.levelLineNumbers) n = 0;
   if (!CheckWorkFileName(state, workName)) return 1;
-  OutFile expandedText;
-  OutMemory(expandedText);
-  expandedText.buffer.reserve(ExpectedWorkSize(state.sourcePath));
-  ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, expandedText);
+  ReserveWorkFile(work, state.sourcePath);
+  ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, work);
   if (expanded.failure != EXPAND_OK) {
     ReportExpandFailure(state, expanded);
     return 1;
   }
   OutFile workOut;
   if (!CreateWorkFile(state, workOut, workName)) return 1;
-  OutWrite(workOut, expandedText.buffer.data(), expandedText.buffer.size());
+  OutWrite(workOut, work.data.data(), work.data.size());
   if (!OutClose(workOut)) {
     ReportFileProblem(state, FILE_CANNOT_CREATE, workName);
     DeleteWorkFile(state);
     return 1;
   }
-  work.data.swap(expandedText.buffer);
-  IndexWorkFile(work);
 
   if (!OpenOutput(state, state.log, DerivedName(state, ".log"))) {
     DeleteWorkFile(state);

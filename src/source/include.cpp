@@ -28,35 +28,58 @@ bool MayInclude(const char* text, std::size_t length) {
   return false;
 }
 
-// The text of one file as the line reader gives it (CR LF read as LF, up to
-// a Ctrl-Z), split into lines. A file included many times is read once.
+// The text of a file that was included before, as the line reader gave it
+// (CR LF read as LF, up to a Ctrl-Z), split into lines: a file included many
+// times is read from disk twice at most.
 struct SourceText {
-  std::string path;  // the name it was opened under
   std::string text;
   std::vector<std::size_t> lineStarts;  // where each line starts; text.size() ends the last
   bool readError = false;               // reading stopped at an error after these lines
 };
 
+// What is known of a name tried: it cannot be opened, it was read once, or
+// its text is kept (the index in ExpandContext::texts).
+constexpr int kNotOpened = -2;
+constexpr int kReadOnce = -1;
+
 struct ExpandContext {
-  bool lineOpen = false;  // the last line written to the work file lacks its line end
-  uint32_t lines = 0;     // lines written to the work file
-  // Every name tried so far: the index of its text, or -1 when it could not be opened.
+  uint32_t lines = 0;  // lines in the work file
   std::unordered_map<std::string, int> byName;
   std::vector<std::unique_ptr<SourceText>> texts;
 };
 
-// The text of the file `name`, read on first use; nullptr when it cannot be opened.
-const SourceText* LoadSource(AssemblyState& state, ExpandContext& ctx, const std::string& name) {
-  auto known = ctx.byName.find(name);
-  if (known != ctx.byName.end()) return known->second < 0 ? nullptr : ctx.texts[known->second].get();
+// The lines of one file being expanded: from the file the first time it is
+// included, from memory after that.
+struct LineSource {
+  std::string path;  // the name it was opened under
   LineReader reader;
-  if (!LineReaderOpen(reader, name, true)) {
-    ctx.byName.emplace(name, -1);
-    return nullptr;
+  const SourceText* text = nullptr;
+  std::size_t next = 0;
+
+  ~LineSource() { LineReaderClose(reader); }
+
+  bool Next(const char** data, std::size_t* size) {
+    if (text == nullptr) {
+      if (!LineReaderNext(reader)) return false;
+      *data = reader.lineData;
+      *size = reader.lineSize;
+      return true;
+    }
+    if (next >= text->lineStarts.size()) return false;
+    const std::size_t begin = text->lineStarts[next];
+    const std::size_t end = next + 1 < text->lineStarts.size() ? text->lineStarts[next + 1] : text->text.size();
+    ++next;
+    *data = text->text.data() + begin;
+    *size = end - begin;
+    return true;
   }
-  RecordSourceFile(state, reader.identity);
+
+  bool ReadFailed() const { return text != nullptr ? text->readError : reader.readError; }
+};
+
+// Reads the whole file `reader` has open into memory.
+std::unique_ptr<SourceText> ReadWhole(LineReader& reader) {
   auto source = std::make_unique<SourceText>();
-  source->path = name;
   // Past either bound the expansion fails anyway, so no more is read.
   while (source->lineStarts.size() <= static_cast<std::size_t>(kMaxLinesPerFile) &&
          source->text.size() <= kMaxExpandedBytes && LineReaderNext(reader)) {
@@ -64,10 +87,35 @@ const SourceText* LoadSource(AssemblyState& state, ExpandContext& ctx, const std
     source->text.append(reader.lineData, reader.lineSize);
   }
   source->readError = reader.readError;
-  LineReaderClose(reader);
-  ctx.byName.emplace(name, static_cast<int>(ctx.texts.size()));
-  ctx.texts.push_back(std::move(source));
-  return ctx.texts.back().get();
+  return source;
+}
+
+// Opens the file `name` as the lines of `source`; false when it cannot be opened.
+bool OpenSource(AssemblyState& state, ExpandContext& ctx, const std::string& name, LineSource& source) {
+  auto known = ctx.byName.find(name);
+  int seen = known == ctx.byName.end() ? kNotOpened - 1 : known->second;
+  if (seen == kNotOpened) return false;
+  if (seen >= 0) {
+    source.path = name;
+    source.text = ctx.texts[static_cast<std::size_t>(seen)].get();
+    return true;
+  }
+  if (!LineReaderOpen(source.reader, name, true)) {
+    ctx.byName[name] = kNotOpened;
+    return false;
+  }
+  source.path = name;
+  if (seen == kReadOnce) {
+    // Included a second time: kept from now on.
+    ctx.texts.push_back(ReadWhole(source.reader));
+    LineReaderClose(source.reader);
+    ctx.byName[name] = static_cast<int>(ctx.texts.size() - 1);
+    source.text = ctx.texts.back().get();
+    return true;
+  }
+  RecordSourceFile(state, source.reader.identity);
+  ctx.byName[name] = kReadOnce;
+  return true;
 }
 
 bool IsAbsolutePath(const std::string& name) {
@@ -91,54 +139,39 @@ std::string DirectoryOf(const std::string& path) {
 // Opens an included file: relative to the current directory, upper-cased and
 // then as written; failing that, beside the file that includes it, in the
 // same two forms. `includerDirectory` is empty for the source itself.
-const SourceText* OpenIncluded(AssemblyState& state, ExpandContext& ctx, const std::string& name,
-                               const std::string& writtenName, const std::string& includerDirectory) {
-  const SourceText* source = LoadSource(state, ctx, name);
-  if (source == nullptr && writtenName != name) source = LoadSource(state, ctx, writtenName);
-  if (source != nullptr || includerDirectory.empty() || IsAbsolutePath(name)) return source;
-  source = LoadSource(state, ctx, includerDirectory + name);
-  if (source == nullptr && writtenName != name) source = LoadSource(state, ctx, includerDirectory + writtenName);
-  return source;
+bool OpenIncluded(AssemblyState& state, ExpandContext& ctx, const std::string& name, const std::string& writtenName,
+                  const std::string& includerDirectory, LineSource& source) {
+  if (OpenSource(state, ctx, name, source)) return true;
+  if (writtenName != name && OpenSource(state, ctx, writtenName, source)) return true;
+  if (includerDirectory.empty() || IsAbsolutePath(name)) return false;
+  if (OpenSource(state, ctx, includerDirectory + name, source)) return true;
+  return writtenName != name && OpenSource(state, ctx, includerDirectory + writtenName, source);
 }
 
 ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string& name,
                     const std::string& writtenName, const std::string& includerDirectory, int level,
-                    OutFile& work) {
+                    WorkFile& work) {
   state.levelLineNumbers[level] = 1;
   state.levelFileNames[level] = name;
-  const SourceText* source = OpenIncluded(state, ctx, name, writtenName, includerDirectory);
-  if (source == nullptr) return {EXPAND_OPEN_FAILED, level, name};
-  const std::string directory = DirectoryOf(source->path);
+  LineSource source;
+  if (!OpenIncluded(state, ctx, name, writtenName, includerDirectory, source)) {
+    return {EXPAND_OPEN_FAILED, level, name};
+  }
+  const std::string directory = DirectoryOf(source.path);
   std::string folded;
-  const std::size_t lineCount = source->lineStarts.size();
-  for (std::size_t index = 0; index < lineCount; ++index) {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  while (source.Next(&data, &size)) {
     if (state.levelLineNumbers[level] > kMaxLinesPerFile) return {EXPAND_TOO_MANY_LINES, level, name};
-    const std::size_t begin = source->lineStarts[index];
-    const std::size_t stop = index + 1 < lineCount ? source->lineStarts[index + 1] : source->text.size();
     // The line is text: it ends at its line end, or at a NUL byte if one comes first.
-    const char* line = source->text.data() + begin;
-    const void* nul = std::memchr(line, '\0', stop - begin);
-    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : stop - begin;
-    // The missing line end of the line before, the tag and the line, in one write.
-    char head[1 + kLineTagLength];
-    std::size_t headLength = 0;
-    if (ctx.lineOpen) head[headLength++] = '\n';
-    if (ctx.lines >= kMaxExpandedLines || work.buffer.size() + headLength + kLineTagLength + length > kMaxExpandedBytes)
+    const char* line = data;
+    const void* nul = std::memchr(line, '\0', size);
+    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : size;
+    if (ctx.lines >= kMaxExpandedLines || work.data.size() + 1 + kLineTagLength + length > kMaxExpandedBytes)
       return {EXPAND_TOO_LARGE, level, name};
     ++ctx.lines;
-    WriteLineTag(head + headLength, level, state.levelLineNumbers[level]);
-    headLength += kLineTagLength;
+    AppendWorkLine(work, level, state.levelLineNumbers[level], line, length);
     ++state.levelLineNumbers[level];
-    char joined[256];
-    if (headLength + length <= sizeof joined) {
-      std::memcpy(joined, head, headLength);
-      std::memcpy(joined + headLength, line, length);
-      OutWrite(work, joined, headLength + length);
-    } else {
-      OutWrite(work, head, headLength);
-      OutWrite(work, line, length);
-    }
-    ctx.lineOpen = length == 0 || line[length - 1] != '\n';
 
     if (!MayInclude(line, length)) continue;
     folded.assign(line, length);
@@ -159,14 +192,14 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     ExpandResult inner = Expand(state, ctx, includeName, asWritten, directory, level + 1, work);
     if (inner.failure != EXPAND_OK) return inner;
   }
-  if (source->readError) return {EXPAND_READ_FAILED, level, name};
+  if (source.ReadFailed()) return {EXPAND_READ_FAILED, level, name};
   return {EXPAND_OK, level, name};
 }
 
 }  // namespace
 
 ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
-                            int level, OutFile& work) {
+                            int level, WorkFile& work) {
   ExpandContext ctx;
   return Expand(state, ctx, name, writtenName, std::string(), level, work);
 }

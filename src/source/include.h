@@ -7,6 +7,7 @@
 
 #include "common/diagnostics.h"
 #include "common/state.h"
+#include "source/work_file.h"
 
 inline constexpr int32_t kMaxLinesPerFile = 99999;
 // The directive word a line is searched for, and its length.
@@ -22,14 +23,14 @@ struct ExpandResult {
   std::string name;  // its name, as diagnostics show it
 };
 
-// Copies file `name` (at `level`) and every file it includes into `work`
-// (a memory file), and records the identity of every file read as a source.
+// Copies file `name` (at `level`) and every file it includes into `work`,
+// line by line, and records the identity of every file read as a source.
 // `writtenName` is the name as written on the .INCLUDE line; it is tried when
 // `name` (folded to upper case) cannot be opened. An included file that is
 // found in neither form relative to the current directory is looked for in
 // both forms beside the file that includes it (unless its name is absolute).
 [[nodiscard]] ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
-                            int level, OutFile& work);
+                                          int level, WorkFile& work);
 // Writes the two-line console report of a failed expansion.
 void ReportExpandFailure(AssemblyState& state, const ExpandResult& result);
 // Stores the name of an .INCLUDE line for the next level's diagnostics.

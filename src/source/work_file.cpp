@@ -50,13 +50,6 @@ void PrepareLineText(char* text, std::size_t length) {
 
 namespace {
 
-// Length of the work-file line at `begin`, with its "\n" when it has one.
-std::size_t LineLength(const char* begin, const char* end) {
-  const void* nl = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
-  return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1
-            : static_cast<std::size_t>(end - begin);
-}
-
 std::size_t TagPart(std::size_t length) { return length < kLineTagLength ? length : kLineTagLength; }
 
 void ApplyLineTag(AssemblyState& state, LineTagValue tag) {
@@ -68,26 +61,27 @@ void ApplyLineTag(AssemblyState& state, LineTagValue tag) {
 
 }  // namespace
 
-void IndexWorkFile(WorkFile& work) {
-  work.folded.clear();
-  work.lines.clear();
-  // Every line holds at least its tag, so there are at most size / tag + 1
-  // lines, each adding one terminator.
-  work.folded.reserve(work.data.size() + work.data.size() / kLineTagLength + 1);
-  work.lines.reserve(work.data.size() / kLineTagLength + 1);
-  const char* end = work.data.data() + work.data.size();
-  for (const char* begin = work.data.data(); begin < end;) {
-    // The expansion is bounded at 256 MiB, so a line's length fits 32 bits.
-    std::size_t length = LineLength(begin, end);
-    LineTagValue tag = ReadLineTag(begin, length);
-    work.lines.push_back({static_cast<uint32_t>(length), tag.number, static_cast<uint8_t>(tag.level)});
-    std::size_t skip = TagPart(length);
-    std::size_t offset = work.folded.size();
-    work.folded.append(begin + skip, length - skip);
+void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text, std::size_t length) {
+  if (work.lineOpen) {
+    // The line before gets the line end it lacked: in the work file, in its
+    // prepared text (where it stands before the terminator) and in its length.
+    work.data.push_back('\n');
+    work.folded.back() = '\n';
     work.folded.push_back('\0');
-    PrepareLineText(&work.folded[offset], length - skip);
-    begin += length;
+    ++work.lines.back().length;
   }
+  char tag[kLineTagLength];
+  WriteLineTag(tag, level, number);
+  work.data.append(tag, kLineTagLength);
+  work.data.append(text, length);
+  // The expansion is bounded at 256 MiB, so a line's length fits 32 bits. The
+  // tag read back gives the level and the number again (at most 99999 lines a file).
+  work.lines.push_back({static_cast<uint32_t>(kLineTagLength + length), number, static_cast<uint8_t>(level)});
+  const std::size_t offset = work.folded.size();
+  work.folded.append(text, length);
+  work.folded.push_back('\0');
+  PrepareLineText(&work.folded[offset], length);
+  work.lineOpen = length == 0 || text[length - 1] != '\n';
 }
 
 bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line) {

@@ -42,10 +42,14 @@ struct WorkFile {
   std::string data;    // the work file's text, tags and all
   std::string folded;  // every line's text after its tag, prepared and terminated, one after another
   std::vector<WorkLine> lines;
+  bool lineOpen = false;  // the last line lacks its line end
 };
 
-// Indexes `work.data`: one WorkLine per line, its tag decoded, its text prepared in `work.folded`.
-void IndexWorkFile(WorkFile& work);
+// Appends line `number` of a file at include level `level`, whose text is
+// `length` characters: its tag and text to `data`, its prepared text to
+// `folded`, its entry to `lines`. A line that lacks its line end gets one
+// when a line follows it, so that no two lines merge.
+void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text, std::size_t length);
 
 // Where a pass stands in the work file.
 struct WorkCursor {

@@ -36,10 +36,10 @@ class Expansion : public ::testing::Test {
     std::ofstream(name, std::ios::binary) << text;
   }
   ExpandResult Expand(const std::string& main) {
-    OutMemory(work_);
+    work_ = WorkFile{};
     return ExpandIncludes(*state_, main, main, 0, work_);
   }
-  const std::string& WorkText() const { return work_.buffer; }
+  const std::string& WorkText() const { return work_.data; }
   std::string Report(const ExpandResult& r) {
     ReportExpandFailure(*state_, r);
     return state_->console.buffer;
@@ -47,7 +47,7 @@ class Expansion : public ::testing::Test {
 
   fs::path dir_, before_;
   std::unique_ptr<AssemblyState> state_;
-  OutFile work_;
+  WorkFile work_;
 };
 
 TEST_F(Expansion, MainFileTagsAndMissingLastLineEnd) {

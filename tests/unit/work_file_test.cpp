@@ -41,8 +41,10 @@ TEST(LineTag, Read) {
 // and each level keeps the number of its own last line.
 TEST(LineTag, AppliedLineByLine) {
   WorkFile work;
-  work.data = "i300002 x\ni100007 x\n 000005 x\n";
-  IndexWorkFile(work);
+  AppendWorkLine(work, 3, 2, "x\n", 2);
+  AppendWorkLine(work, 1, 7, "x\n", 2);
+  AppendWorkLine(work, 0, 5, "x\n", 2);
+  EXPECT_EQ(work.data, "i300002 x\ni100007 x\n 000005 x\n");
   auto state = std::make_unique<AssemblyState>();
   WorkCursor cursor;
   PassLine line;
@@ -102,11 +104,15 @@ TEST(PrepareLineText, FoldsAndCutsTheComment) {
 }
 
 // The cursor hands out every line with its tag applied, its text as read and
-// prepared; a last line without a line end, and a line shorter than a tag.
-TEST(WorkFile, IndexedAndReadLineByLine) {
+// prepared; a line that lacks its line end gets one when a line follows it
+// (its text ended at a NUL byte), the last line of all keeps none.
+TEST(WorkFile, AppendedAndReadLineByLine) {
   WorkFile work;
-  work.data = " 000001 start lda #1 ; one\ni100001 .include x\n 000002 @ nop\n 0000";
-  IndexWorkFile(work);
+  AppendWorkLine(work, 0, 1, "start lda #1 ; one\n", 19);
+  AppendWorkLine(work, 1, 1, ".include x", 10);  // its text ended at a NUL
+  AppendWorkLine(work, 0, 2, "@ nop\n", 6);
+  AppendWorkLine(work, 0, 3, "", 0);
+  EXPECT_EQ(work.data, " 000001 start lda #1 ; one\ni100001 .include x\n 000002 @ nop\n 000003 ");
   ASSERT_EQ(work.lines.size(), 4u);
   AssemblyState state;
   WorkCursor cursor;
@@ -126,12 +132,11 @@ TEST(WorkFile, IndexedAndReadLineByLine) {
       numbers.push_back(state.sourceLineNumber);
       levels.push_back(state.includeLevel);
       EXPECT_EQ(state.foldedText, line.text);
-      EXPECT_EQ(std::string(state.workLine, state.workLineLength).substr(std::min<std::size_t>(8, state.workLineLength)),
-                raws.back());
+      EXPECT_EQ(std::string(state.workLine, state.workLineLength).substr(kLineTagLength), raws.back());
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"START LDA #1 ", ".INCLUDE X\n", "@ NOP\n", ""}));
     EXPECT_EQ(raws, (std::vector<std::string>{"start lda #1 ; one\n", ".include x\n", "@ nop\n", ""}));
-    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 1, 2, 0}));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 1, 2, 3}));
     EXPECT_EQ(levels, (std::vector<int>{0, 1, 0, 0}));
   }
 }
