@@ -150,25 +150,26 @@ struct TokenCache {
     uint32_t first = 0;  // in `expressions`
     uint32_t count = 0;
   };
-  std::vector<LineExpressions> lines;  // by work-file line
+  std::vector<LineExpressions> lines;  // by work-file line, as far as lines were read
+  std::size_t lineCount = 0;           // the work file's lines
 };
 
 // What an instruction line asks the encoder for, found once from its text:
 // the same in every pass. What depends on the pass (the operand's value, the
 // anonymous label found, the branch offset) is worked out when it runs.
 struct InstructionPlan {
-  ErrorCode failure = ERR_NONE;  // the encoder fails with this code whatever the pass
-  bool implied = false;          // the opcode alone (implied mnemonics, accumulator forms)
-  uint8_t opcode = 0;            // the implied form's opcode
-  int16_t row = -1;              // in the MnemonicTable
+  int32_t anonymousCount = 0;
+  uint32_t operandOffset = 0;    // where the operand's expression starts, from the mnemonic
   uint16_t requested = 0;        // the addressing modes the mnemonic and the operand's form allow
+  uint8_t failure = ERR_NONE;    // the ErrorCode the encoder fails with whatever the pass
+  uint8_t opcode = 0;            // the implied form's opcode
+  int8_t row = -1;               // in the MnemonicTable
+  bool implied = false;          // the opcode alone (implied mnemonics, accumulator forms)
   bool immediate = false;        // '#', or a '<' or '>' prefix
   bool forceAbsolute = false;    // '`'
   bool anonymous = false;        // '@F' or '@B'
   bool nameStart = false;        // the operand starts with a name
   bool forward = false;          // '@F'
-  int32_t anonymousCount = 0;
-  uint32_t operandOffset = 0;    // where the operand's expression starts, from the mnemonic
 };
 
 // What a line of passes 2 to 4 is, found once from its text (the same in
@@ -182,12 +183,11 @@ enum LineKind : uint8_t {
   LINE_INSTRUCTION,
 };
 struct DecodedLine {
-  bool decoded = false;
-  LineKind kind = LINE_EMPTY;
-  bool anonymousLabel = false;  // the line starts with '@'
   int32_t labelId = -1;         // the label's symbol id
   uint32_t restOffset = 0;      // where the directive, origin or instruction starts
-  int16_t directive = -1;       // the directive's index, -1 for an unknown name
+  LineKind kind = LINE_EMPTY;
+  bool anonymousLabel = false;  // the line starts with '@'
+  int8_t directive = -1;        // the directive's index, -1 for an unknown name
   InstructionPlan plan;
 };
 
@@ -239,7 +239,10 @@ struct AssemblyState {
   const char* lineCursor = nullptr;
   bool lineIsInstruction = false;
   int32_t currentLabel = -1;       // index of the most recent label line's symbol
-  std::vector<DecodedLine> decodedLines;  // by work-file line, once pass 1 is over; empty when not decoded
+  // The lines of the work file decoded so far, in order (passes read them
+  // in order); decodedLinesWanted is 0 when lines are not kept decoded.
+  std::vector<DecodedLine> decodedLines;
+  std::size_t decodedLinesWanted = 0;
 
   // --- options (PRINT, FILES and friends) ---
   uint32_t optionFlags = 0;        // OPT_ bits

@@ -82,7 +82,7 @@ InstructionPlan PlanInstruction(const char* text) {
   InstructionPlan plan;
   MnemonicLookup mnemonic = LookUpMnemonic(text);
   AddressingModeMask requested = mnemonic.modes;
-  plan.row = static_cast<int16_t>(mnemonic.row);
+  plan.row = static_cast<int8_t>(mnemonic.row);
   if (requested == 0) {
     plan.failure = ERR_INVALID_OPCODE;
     return plan;
@@ -156,7 +156,7 @@ InstructionPlan PlanInstruction(const char* text) {
 
 ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, const char* text) {
   state.lineIsInstruction = true;
-  if (plan.failure != ERR_NONE) return Fail(state, plan.failure);
+  if (plan.failure != ERR_NONE) return Fail(state, static_cast<ErrorCode>(plan.failure));
   if (plan.implied) {
     EmitOpcode(state, plan.opcode);
     return ERR_NONE;

@@ -29,7 +29,6 @@ ErrorCode AssignOrigin(AssemblyState& state) {
 
 void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line) {
   line = DecodedLine{};
-  line.decoded = true;
   if (text[0] == '\n' || text[0] == '\0') {
     line.kind = LINE_EMPTY;
     return;
@@ -54,7 +53,7 @@ void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line)
     line.kind = LINE_LABEL_ONLY;
   } else if (*p == '.') {
     line.kind = LINE_DIRECTIVE;
-    line.directive = static_cast<int16_t>(LookUpDirective(p));
+    line.directive = static_cast<int8_t>(LookUpDirective(p));
   } else if (*p == '*') {
     line.kind = LINE_ORIGIN;
   } else {
@@ -93,16 +92,23 @@ ErrorCode RunLine(AssemblyState& state, const char* text, const DecodedLine& lin
 }  // namespace
 
 void StartLineDecoding(AssemblyState& state, std::size_t lines) {
-  state.decodedLines.assign(lines, DecodedLine{});
+  state.decodedLines.clear();
+  state.decodedLines.reserve(lines);  // filled as pass 2 reads the lines, in order
+  state.decodedLinesWanted = lines;
 }
 
 ErrorCode ProcessLine(AssemblyState& state, const char* text) {
-  // A line of the work file is decoded the first time it is processed; any
+  // A line of the work file is decoded the first time it is processed (the
+  // passes read the lines in order, so it is the next one to decode); any
   // other text every time.
-  if (state.lineIndex >= 0 && static_cast<std::size_t>(state.lineIndex) < state.decodedLines.size()) {
-    DecodedLine& line = state.decodedLines[static_cast<std::size_t>(state.lineIndex)];
-    if (!line.decoded) DecodeLine(state, text, line);
-    return RunLine(state, text, line);
+  const std::size_t index = static_cast<std::size_t>(state.lineIndex);
+  if (state.lineIndex >= 0 && index < state.decodedLinesWanted) {
+    if (index < state.decodedLines.size()) return RunLine(state, text, state.decodedLines[index]);
+    if (index == state.decodedLines.size()) {
+      state.decodedLines.emplace_back();
+      DecodeLine(state, text, state.decodedLines.back());
+      return RunLine(state, text, state.decodedLines.back());
+    }
   }
   DecodedLine line;
   DecodeLine(state, text, line);

@@ -53,14 +53,20 @@ void StartTokenCache(AssemblyState& state, const char* begin, const char* end, s
   state.tokenCache = TokenCache{};
   state.tokenCache.textBegin = begin;
   state.tokenCache.textEnd = end;
-  state.tokenCache.lines.resize(lines);
+  state.tokenCache.lineCount = lines;
+  // Room for what a typical program keeps; memory is touched only as it is used.
+  state.tokenCache.lines.reserve(lines);
+  state.tokenCache.expressions.reserve(lines);
+  state.tokenCache.tokens.reserve(2 * lines);
 }
 
 const CachedToken* CachedExpression(AssemblyState& state, const char* text) {
   TokenCache& cache = state.tokenCache;
   if (text < cache.textBegin || text >= cache.textEnd) return nullptr;
-  if (state.lineIndex < 0 || static_cast<std::size_t>(state.lineIndex) >= cache.lines.size()) return nullptr;
-  TokenCache::LineExpressions& line = cache.lines[static_cast<std::size_t>(state.lineIndex)];
+  const std::size_t lineIndex = static_cast<std::size_t>(state.lineIndex);
+  if (state.lineIndex < 0 || lineIndex >= cache.lineCount) return nullptr;
+  if (lineIndex >= cache.lines.size()) cache.lines.resize(lineIndex + 1);  // the lines come in order
+  TokenCache::LineExpressions& line = cache.lines[lineIndex];
   const uint32_t offset = static_cast<uint32_t>(text - cache.textBegin);
   for (uint32_t i = line.first; i < line.first + line.count; ++i) {
     if (cache.expressions[i].offset == offset) return &cache.tokens[cache.expressions[i].firstToken];
