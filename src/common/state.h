@@ -147,8 +147,9 @@ struct TokenCache {
   std::vector<CachedToken> tokens;
   std::vector<CachedExpressionAt> expressions;
   struct LineExpressions {
-    uint32_t first = 0;  // in `expressions`
-    uint32_t count = 0;
+    uint32_t first : 26;  // in `expressions`
+    uint32_t count : 6;
+    LineExpressions() : first(0), count(0) {}
   };
   std::vector<LineExpressions> lines;  // by work-file line, as far as lines were read
   std::size_t lineCount = 0;           // the work file's lines
@@ -158,18 +159,17 @@ struct TokenCache {
 // the same in every pass. What depends on the pass (the operand's value, the
 // anonymous label found, the branch offset) is worked out when it runs.
 struct InstructionPlan {
-  int32_t anonymousCount = 0;
-  uint32_t operandOffset = 0;    // where the operand's expression starts, from the mnemonic
+  uint32_t operandOffset = 0;    // where the operand's expression (or an anonymous reference's letter) starts, from the mnemonic
   uint16_t requested = 0;        // the addressing modes the mnemonic and the operand's form allow
   uint8_t failure = ERR_NONE;    // the ErrorCode the encoder fails with whatever the pass
   uint8_t opcode = 0;            // the implied form's opcode
   int8_t row = -1;               // in the MnemonicTable
-  bool implied = false;          // the opcode alone (implied mnemonics, accumulator forms)
-  bool immediate = false;        // '#', or a '<' or '>' prefix
-  bool forceAbsolute = false;    // '`'
-  bool anonymous = false;        // '@F' or '@B'
-  bool nameStart = false;        // the operand starts with a name
-  bool forward = false;          // '@F'
+  bool implied : 1;              // the opcode alone (implied mnemonics, accumulator forms)
+  bool immediate : 1;            // '#', or a '<' or '>' prefix
+  bool forceAbsolute : 1;        // '`'
+  bool anonymous : 1;            // '@F' or '@B'
+  bool nameStart : 1;            // the operand starts with a name
+  InstructionPlan() : implied(false), immediate(false), forceAbsolute(false), anonymous(false), nameStart(false) {}
 };
 
 // What a line of passes 2 to 4 is, found once from its text (the same in
@@ -190,6 +190,7 @@ struct DecodedLine {
   int8_t directive = -1;        // the directive's index, -1 for an unknown name
   InstructionPlan plan;
 };
+static_assert(sizeof(DecodedLine) <= 24, "a decoded line stays small: there is one per source line");
 
 // A file written completely, waiting under its temporary name for the end of the run.
 struct FinishedOutput {

@@ -122,7 +122,6 @@ InstructionPlan PlanInstruction(const char* text) {
       plan.anonymous = true;
       ++p;
       direction = *p;
-      if (direction != '\0') plan.anonymousCount = static_cast<int32_t>(AnonymousCount(p + 1));
       break;
     case '(':
       // The expression then ends at the ',' of ",X)" or at the closing ')'.
@@ -150,7 +149,6 @@ InstructionPlan PlanInstruction(const char* text) {
   } else if (plan.anonymous && direction != 'F' && direction != 'B') {
     plan.failure = ERR_BAD_OPERATION;
   }
-  plan.forward = direction == 'F';
   return plan;
 }
 
@@ -167,8 +165,10 @@ ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, cons
 
   int32_t value = 0;
   if (plan.anonymous) {
-    // Resolved from the address of this instruction's opcode.
-    value = ResolveAnonymousLabel(state, state.locationCounter, plan.forward, plan.anonymousCount);
+    // Resolved from the address of this instruction's opcode; the count
+    // follows the direction letter.
+    const char* letter = state.lineCursor;
+    value = ResolveAnonymousLabel(state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
     if (value == -1 && state.passNumber == 4) return Fail(state, ERR_SYMBOL_NOT_FOUND);
   } else {
     // On failure the instruction is still built from the value given back.

@@ -11,8 +11,10 @@ constexpr std::size_t kMaxTokensPerExpression = 255;
 constexpr std::size_t kMaxCachedTokens = std::size_t{1} << 22;
 
 // A line keeps at most this many expressions (a byte list of more items is
-// lexed every time from there on).
-constexpr uint32_t kMaxExpressionsPerLine = 64;
+// lexed every time from there on), and the cache at most kMaxCachedTokens
+// tokens, so fewer expressions than 2^26.
+constexpr uint32_t kMaxExpressionsPerLine = 63;
+constexpr std::size_t kMaxExpressions = std::size_t{1} << 26;
 
 // Lexes the expression at `text` into the cache; false (nothing kept) when it
 // has too many tokens.
@@ -68,21 +70,24 @@ const CachedToken* CachedExpression(AssemblyState& state, const char* text) {
   if (lineIndex >= cache.lines.size()) cache.lines.resize(lineIndex + 1);  // the lines come in order
   TokenCache::LineExpressions& line = cache.lines[lineIndex];
   const uint32_t offset = static_cast<uint32_t>(text - cache.textBegin);
-  for (uint32_t i = line.first; i < line.first + line.count; ++i) {
+  const uint32_t firstKept = line.first;
+  const uint32_t kept = line.count;
+  for (uint32_t i = firstKept; i < firstKept + kept; ++i) {
     if (cache.expressions[i].offset == offset) return &cache.tokens[cache.expressions[i].firstToken];
   }
-  if (line.count == kMaxExpressionsPerLine || cache.tokens.size() + kMaxTokensPerExpression > kMaxCachedTokens) {
+  if (kept == kMaxExpressionsPerLine || cache.tokens.size() + kMaxTokensPerExpression > kMaxCachedTokens ||
+      cache.expressions.size() + kMaxExpressionsPerLine >= kMaxExpressions) {
     return nullptr;
   }
   uint32_t first = 0;
   if (!Lex(state, text, &first)) return nullptr;
   // The line's expressions stay together: a line that gets one more after
   // other lines got theirs moves its own to the end first.
-  if (line.count != 0 && line.first + line.count != cache.expressions.size()) {
+  if (kept != 0 && firstKept + kept != cache.expressions.size()) {
     const uint32_t moved = static_cast<uint32_t>(cache.expressions.size());
-    for (uint32_t i = 0; i < line.count; ++i) {
-      const CachedExpressionAt kept = cache.expressions[line.first + i];
-      cache.expressions.push_back(kept);
+    for (uint32_t i = 0; i < kept; ++i) {
+      const CachedExpressionAt expression = cache.expressions[firstKept + i];
+      cache.expressions.push_back(expression);
     }
     line.first = moved;
   }

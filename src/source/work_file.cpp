@@ -76,7 +76,11 @@ void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text,
   work.data.append(text, length);
   // The expansion is bounded at 256 MiB, so a line's length fits 32 bits. The
   // tag read back gives the level and the number again (at most 99999 lines a file).
-  work.lines.push_back({static_cast<uint32_t>(kLineTagLength + length), number, static_cast<uint8_t>(level)});
+  WorkLine entry;
+  entry.length = static_cast<uint32_t>(kLineTagLength + length);
+  entry.number = number;
+  entry.level = static_cast<uint32_t>(level);
+  work.lines.push_back(entry);
   const std::size_t offset = work.folded.size();
   work.folded.append(text, length);
   work.folded.push_back('\0');
@@ -94,7 +98,7 @@ bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor
   line.raw = begin + skip;
   line.rawLength = length - skip;
   line.text = work.folded.data() + cursor.foldedPosition;
-  ApplyLineTag(state, {info.level, info.number});
+  ApplyLineTag(state, {static_cast<int>(info.level), info.number});
   state.workLine = begin;
   state.workLineLength = length;
   state.foldedText = line.text;

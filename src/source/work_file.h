@@ -33,10 +33,11 @@ void PrepareLineText(char* text, std::size_t length);
 
 // One line of the work file.
 struct WorkLine {
-  uint32_t length;  // with its tag and its line end
-  int32_t number;   // from the tag
-  uint8_t level;
+  uint32_t length;      // with its tag and its line end
+  int32_t number : 24;  // from the tag: at most 99999
+  uint32_t level : 8;   // from the tag: 0 to 9
 };
+static_assert(sizeof(WorkLine) == 8, "one per line of the work file");
 
 struct WorkFile {
   std::string data;    // the work file's text, tags and all

@@ -217,8 +217,9 @@ TEST(ChildRun, MemoryLimitEndsTheRunCleanly) {
 #endif
 #endif
   TempDir dir;
-  // 31 MB in 90000 lines.
-  const std::string source = Repeat("        NOP ; " + std::string(330, 'x') + "\n", 90000);
+  // 60 MB in 99999 lines: held in memory as read and as prepared, more than
+  // the limit allows.
+  const std::string source = Repeat("        NOP ; " + std::string(585, 'x') + "\n", 99999);
   WriteFile((dir.path / "prog.orv").string(), source);
   ChildOptions options;
   options.addressSpaceLimit = 100000 * 1024;
