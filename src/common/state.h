@@ -131,11 +131,15 @@ struct CachedToken {
 };
 inline constexpr uint8_t kSymbolLiteral = 0xFF;
 
-// One expression kept: its position in the prepared text and its first token.
+// One expression kept: its position in the prepared text and its first
+// token, or, for an expression that is one number or name alone (the most
+// common kind), that token itself.
 struct CachedExpressionAt {
   uint32_t offset = 0;
-  uint32_t firstToken = 0;
+  uint32_t firstToken = 0;  // kSingleOperand: the expression is `operand` alone
+  CachedToken operand;
 };
+inline constexpr uint32_t kSingleOperand = UINT32_MAX;
 
 // The expressions of the work file, each lexed once, kept line by line in
 // the order the lines are read, so that every pass finds them where it reads.
@@ -153,6 +157,8 @@ struct TokenCache {
   };
   std::vector<LineExpressions> lines;  // by work-file line, as far as lines were read
   std::size_t lineCount = 0;           // the work file's lines
+  int32_t lastLine = -1;               // the line and the expression found last
+  uint32_t lastFound = 0;
 };
 
 // What an instruction line asks the encoder for, found once from its text:

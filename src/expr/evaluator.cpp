@@ -184,9 +184,25 @@ EvalCode EvaluateTokens(AssemblyState& state, int32_t* value) {
   return code;
 }
 
+// An expression kept as its one operand: what the single-operand case of
+// EvaluateTokens does, without the tokens.
+EvalCode EvaluateSingle(AssemblyState& state, const CachedToken& operand, int32_t* value) {
+  *value = 0;
+  state.cachedCurrent = &operand;
+  int32_t v = 0;
+  LiteralResult lit = CurrentLiteralValue(state, &v);
+  state.cachedCurrent = nullptr;
+  if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
+  if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
+  *value = v;
+  return EVAL_OK;
+}
+
 // From the token cache when the expression is kept there, else from its text.
 EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
-  state.cachedNext = CachedExpression(state, text);
+  const CachedExpressionAt* kept = CachedExpression(state, text);
+  if (kept != nullptr && kept->firstToken == kSingleOperand) return EvaluateSingle(state, kept->operand, value);
+  state.cachedNext = kept != nullptr ? &state.tokenCache.tokens[kept->firstToken] : nullptr;
   state.cursor = text;
   EvalCode code = EvaluateTokens(state, value);
   state.cachedNext = nullptr;

@@ -17,8 +17,9 @@ constexpr uint32_t kMaxExpressionsPerLine = 63;
 constexpr std::size_t kMaxExpressions = std::size_t{1} << 26;
 
 // Lexes the expression at `text` into the cache; false (nothing kept) when it
-// has too many tokens.
-bool Lex(AssemblyState& state, const char* text, uint32_t* firstToken) {
+// has too many tokens. A number or name alone is kept in `single` instead
+// (and *firstToken is kSingleOperand): evaluating it needs that token only.
+bool Lex(AssemblyState& state, const char* text, uint32_t* firstToken, CachedToken* single) {
   std::vector<CachedToken>& tokens = state.tokenCache.tokens;
   const std::size_t first = tokens.size();
   state.cachedNext = nullptr;
@@ -45,6 +46,14 @@ bool Lex(AssemblyState& state, const char* text, uint32_t* firstToken) {
     tokens.push_back(t);
     if (IsFinalToken(t)) break;
   }
+  // One number or name, then the end (not a bad character, which fails the expression).
+  if (tokens.size() - first == 2 && (tokens[first].kind == TOKEN_NUMBER || tokens[first].kind == TOKEN_NAME) &&
+      tokens[first + 1].kind == TOKEN_END) {
+    *single = tokens[first];
+    tokens.resize(first);
+    *firstToken = kSingleOperand;
+    return true;
+  }
   *firstToken = static_cast<uint32_t>(first);
   return true;
 }
@@ -58,11 +67,11 @@ void StartTokenCache(AssemblyState& state, const char* begin, const char* end, s
   state.tokenCache.lineCount = lines;
   // Room for what a typical program keeps; memory is touched only as it is used.
   state.tokenCache.lines.reserve(lines);
-  state.tokenCache.expressions.reserve(lines);
-  state.tokenCache.tokens.reserve(2 * lines);
+  state.tokenCache.expressions.reserve(2 * lines);
+  state.tokenCache.tokens.reserve(4 * lines);
 }
 
-const CachedToken* CachedExpression(AssemblyState& state, const char* text) {
+const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* text) {
   TokenCache& cache = state.tokenCache;
   if (text < cache.textBegin || text >= cache.textEnd) return nullptr;
   const std::size_t lineIndex = static_cast<std::size_t>(state.lineIndex);
@@ -72,15 +81,27 @@ const CachedToken* CachedExpression(AssemblyState& state, const char* text) {
   const uint32_t offset = static_cast<uint32_t>(text - cache.textBegin);
   const uint32_t firstKept = line.first;
   const uint32_t kept = line.count;
+  // A line's expressions are evaluated in the same order in every pass, so
+  // the one after the last found is looked at first.
+  if (cache.lastLine == state.lineIndex && cache.lastFound + 1 < firstKept + kept &&
+      cache.lastFound + 1 >= firstKept && cache.expressions[cache.lastFound + 1].offset == offset) {
+    ++cache.lastFound;
+    return &cache.expressions[cache.lastFound];
+  }
   for (uint32_t i = firstKept; i < firstKept + kept; ++i) {
-    if (cache.expressions[i].offset == offset) return &cache.tokens[cache.expressions[i].firstToken];
+    if (cache.expressions[i].offset == offset) {
+      cache.lastLine = state.lineIndex;
+      cache.lastFound = i;
+      return &cache.expressions[i];
+    }
   }
   if (kept == kMaxExpressionsPerLine || cache.tokens.size() + kMaxTokensPerExpression > kMaxCachedTokens ||
       cache.expressions.size() + kMaxExpressionsPerLine >= kMaxExpressions) {
     return nullptr;
   }
   uint32_t first = 0;
-  if (!Lex(state, text, &first)) return nullptr;
+  CachedToken single;
+  if (!Lex(state, text, &first, &single)) return nullptr;
   // The line's expressions stay together: a line that gets one more after
   // other lines got theirs moves its own to the end first.
   if (kept != 0 && firstKept + kept != cache.expressions.size()) {
@@ -92,7 +113,13 @@ const CachedToken* CachedExpression(AssemblyState& state, const char* text) {
     line.first = moved;
   }
   if (line.count == 0) line.first = static_cast<uint32_t>(cache.expressions.size());
-  cache.expressions.push_back({offset, first});
+  CachedExpressionAt expression;
+  expression.offset = offset;
+  expression.firstToken = first;
+  expression.operand = single;
+  cache.expressions.push_back(expression);
   ++line.count;
-  return &cache.tokens[first];
+  cache.lastLine = state.lineIndex;
+  cache.lastFound = static_cast<uint32_t>(cache.expressions.size() - 1);
+  return &cache.expressions.back();
 }

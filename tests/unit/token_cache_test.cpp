@@ -75,7 +75,7 @@ TEST(TokenCache, RandomExpressionsAlike) {
                           "~",   "<",   ">",   "(",    ")",    " ",    " ",   "  ",  ",",   ";", "@",   "#",
                           "=",   "\t",  "%(",  "12AB", "WIDE", "MINUS"};
   std::mt19937 random(6502);
-  for (int n = 0; n < 3000; ++n) {
+  for (int n = 0; n < 20000; ++n) {
     std::string text;
     int count = 1 + static_cast<int>(random() % 12);
     for (int i = 0; i < count; ++i) text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
@@ -94,7 +94,7 @@ TEST(TokenCache, TextElsewhereIsNotKept) {
   EXPECT_NE(CachedExpression(state, kept.c_str()), nullptr);
   EXPECT_EQ(CachedExpression(state, elsewhere.c_str()), nullptr);
   std::size_t tokens = state.tokenCache.tokens.size();
-  EXPECT_EQ(CachedExpression(state, kept.c_str()), &state.tokenCache.tokens[0]);  // found, not lexed again
+  EXPECT_EQ(CachedExpression(state, kept.c_str()), &state.tokenCache.expressions[0]);  // found, not lexed again
   EXPECT_EQ(state.tokenCache.tokens.size(), tokens);
   // An expression of more tokens than the cache keeps is lexed every time, alike.
   std::string longText;
