@@ -82,17 +82,6 @@ def pieces(seq):
     return out
 
 
-def run(cmds, cwd):
-    """Runs the commands in turn; returns (ok, everything they printed)."""
-    text = ''
-    for cmd in cmds:
-        r = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, text=True, errors='replace')
-        text += r.stdout
-        if r.returncode != 0:
-            return False, text
-    return True, text
-
 
 def first_difference(expected, actual, layout):
     n = min(len(expected), len(actual))
@@ -151,7 +140,7 @@ def check_program(orvik, work, name, args, use_peers, available):
         for out in outs:
             if os.path.exists(os.path.join(work, out)):
                 os.remove(os.path.join(work, out))
-        good, text = run(cmds, work)
+        good, text = peers.run_job(cmds, work)
         if peer == 'xa' and 'Out of memory error' in text:
             print('  %-12s cannot take it: "Out of memory error"' % title)
             continue

@@ -27,6 +27,7 @@ pieces of at most 64 KiB; a piece may therefore refer only to the header and
 to itself.
 """
 
+import argparse
 import os
 
 DIALECTS = ('orv', 'tas', 'xa', 'acme', 'ca65')
@@ -66,6 +67,19 @@ class Expr:
         if not self.compound:
             return self
         return Expr({d: '(' + t + ')' for d, t in self.text.items()}, self.value)
+
+
+# Bytes of an instruction in each addressing mode.
+SIZE = {'imp': 1, 'acc': 1, 'imm': 2, 'zp': 2, 'zpx': 2, 'zpy': 2, 'indx': 2,
+        'indy': 2, 'rel': 2, 'abs': 3, 'absx': 3, 'absy': 3, 'ind': 3}
+BRANCHES = ('BCC', 'BCS', 'BEQ', 'BMI', 'BNE', 'BPL', 'BVC', 'BVS')
+# Words for the comments of the generated programs.
+WORDS = ('the a of to and for next new old first last each every frame row column sprite '
+         'tile score sound channel pointer counter timer buffer table value byte word flag '
+         'state mode level player enemy screen palette note volume index offset carry '
+         'scroll position speed delay wait loop check update clear copy move read write '
+         'store load count shift mask bit high low page zero end start done skip keep '
+         'save restore call return set reset').split()
 
 
 def lit(value, style='hex'):
@@ -457,3 +471,33 @@ def piece_origin(orv_text, address):
     return Line({'orv': orv_text, 'tas': ' ' * 16 + '.logical ' + a,
                  'xa': ' ' * 16 + '*= ' + a, 'acme': ' ' * 16 + '!pseudopc %s {' % a,
                  'ca65': ' ' * 16 + '.org ' + a}, 'other')
+
+
+def check_branch_offsets(labels, branches):
+    """Every branch, (position, target label), lands within -128..127 bytes
+    of the byte after it; `labels` gives each label's position."""
+    for at, target in branches:
+        offset = labels[target] - (at + 2)
+        assert -128 <= offset <= 127, (target, offset)
+
+
+def generator_arguments(description, prefix):
+    """The command line every program generator takes."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument('--lines', type=int, required=True, help='number of source lines')
+    parser.add_argument('--seed', type=int, default=6502)
+    parser.add_argument('--out-dir', default='.')
+    parser.add_argument('--name', help='base file name (default %sN)' % prefix)
+    return parser
+
+
+def check_line_count(parser, args, fewest_lines):
+    if not fewest_lines <= args.lines <= 99999:
+        parser.error('--lines must be %d..99999' % fewest_lines)
+
+
+class Text:
+    """A comment or blank line, the same in every dialect."""
+
+    def __init__(self, text):
+        self.text = text

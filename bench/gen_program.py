@@ -37,12 +37,11 @@ Other rules the generator keeps:
 - every branch target is checked to be within -128..127 bytes.
 """
 
-import argparse
 import random
 
 import dialects
-from dialects import (DIALECTS, Line, binary, char_expr, high_byte, lit, low_byte,
-                      name_expr)
+from dialects import (BRANCHES, DIALECTS, SIZE, WORDS, Line, Text, binary, char_expr, high_byte,
+                      lit, low_byte, name_expr)
 
 MAX_LINE = 90
 LABEL_COL = 16
@@ -62,8 +61,6 @@ TABLE_ROWS = [4, 8, 16, 16, 24, 32, 32, 48, 64, 96]
 TABLE_LENGTH_P = 0.15
 MESSAGE_P = 0.35
 
-SIZE = {'imp': 1, 'acc': 1, 'imm': 2, 'zp': 2, 'zpx': 2, 'zpy': 2, 'indx': 2,
-        'indy': 2, 'rel': 2, 'abs': 3, 'absx': 3, 'absy': 3, 'ind': 3}
 
 _ALU = {'imm', 'zp', 'zpx', 'abs', 'absx', 'absy', 'indx', 'indy'}
 _RMW = {'zp', 'zpx', 'abs', 'absx'}
@@ -83,7 +80,6 @@ for _m in ('BRK', 'CLC', 'CLD', 'CLI', 'CLV', 'DEX', 'DEY', 'INX', 'INY', 'NOP',
            'PHP', 'PLA', 'PLP', 'RTI', 'RTS', 'SEC', 'SED', 'SEI', 'TAX', 'TAY', 'TSX',
            'TXA', 'TXS', 'TYA'):
     MODES[_m] = {'imp'}
-BRANCHES = ('BCC', 'BCS', 'BEQ', 'BMI', 'BNE', 'BPL', 'BVC', 'BVS')
 
 VERBS = ['INIT', 'DRAW', 'UPD', 'MOVE', 'CHK', 'SET', 'GET', 'CLR', 'COPY', 'PLAY', 'READ',
          'SEND', 'CALC', 'SCAN', 'TEST', 'LOAD', 'SAVE', 'FILL', 'WAIT', 'SORT', 'FADE', 'MIX']
@@ -91,12 +87,6 @@ NOUNS = ['SPR', 'MAP', 'SCORE', 'SND', 'PAD', 'TILE', 'BUF', 'TIMER', 'PAL', 'TE
          'COL', 'LIFE', 'BOSS', 'ITEM', 'MENU', 'FX', 'DMA', 'VRAM', 'SEED', 'WAVE', 'HERO']
 DATA_NOUNS = ['SIN', 'MAP', 'LVL', 'FONT', 'MUS', 'PAL', 'ANIM', 'XPOS', 'YPOS', 'NOTE',
               'TILE', 'WAVE', 'ENV', 'DUTY', 'FREQ', 'MASK']
-WORDS = ('the a of to and for next new old first last each every frame row column sprite '
-         'tile score sound channel pointer counter timer buffer table value byte word flag '
-         'state mode level player enemy screen palette note volume index offset carry '
-         'scroll position speed delay wait loop check update clear copy move read write '
-         'store load count shift mask bit high low page zero end start done skip keep '
-         'save restore call return set reset').split()
 STRING_WORDS = ['Game Over', 'Press Start', 'Level', 'Score', 'High Score', 'Lives', 'Ready',
                 'Paused', 'Stage Clear', 'Bonus', 'Time', 'Player 1', 'Player 2', 'Continue',
                 'Options', 'Sound Test', 'Credits', 'Thank you', 'Loading', 'World']
@@ -130,13 +120,6 @@ class Data:
             return self.fixed_size
         count, _ = self.align
         return (-address) % count
-
-
-class Text:
-    """A comment or blank line, the same in every dialect."""
-
-    def __init__(self, text):
-        self.text = text
 
 
 class Program:
@@ -777,22 +760,15 @@ def check_branches(body):
         if item.mode == 'rel' and item.target is not None:
             branches.append((pos, item.target))
         pos += item.size
-    for at, target in branches:
-        offset = labels[target] - (at + 2)
-        assert -128 <= offset <= 127, (target, offset)
+    dialects.check_branch_offsets(labels, branches)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('--lines', type=int, required=True, help='number of source lines')
-    parser.add_argument('--seed', type=int, default=6502)
-    parser.add_argument('--out-dir', default='.')
-    parser.add_argument('--name', help='base file name (default pN)')
+    parser = dialects.generator_arguments(__doc__.split('\n')[0], 'p')
     parser.add_argument('--modes', action='store_true',
                         help='also list how often each instruction form occurs')
     args = parser.parse_args()
-    if not 200 <= args.lines <= 99999:
-        parser.error('--lines must be 200..99999')
+    dialects.check_line_count(parser, args, 200)
     program = Program(args.seed, args.lines)
     program.build()
     name = args.name or 'p%d' % args.lines

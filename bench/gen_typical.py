@@ -27,11 +27,11 @@ Rules the generator keeps:
 - every branch is checked to land within -128..127 bytes.
 """
 
-import argparse
 import random
 
 import dialects
-from dialects import DIALECTS, Line, binary, char_expr, high_byte, lit, low_byte, name_expr
+from dialects import (BRANCHES, DIALECTS, SIZE, WORDS, Line, Text, binary, char_expr, high_byte,
+                      lit, low_byte, name_expr)
 
 MAX_LINE = 90
 LABEL_COL = 17
@@ -39,9 +39,6 @@ COMMENT_COL = 42
 ORIGINS = (0x1000, 0x0C00, 0x0800, 0x0400)
 AREA_LIMIT = 0xFFFA
 
-SIZE = {'imp': 1, 'acc': 1, 'imm': 2, 'zp': 2, 'zpx': 2, 'zpy': 2, 'indx': 2,
-        'indy': 2, 'rel': 2, 'abs': 3, 'absx': 3, 'absy': 3, 'ind': 3}
-BRANCHES = ('BCC', 'BCS', 'BEQ', 'BMI', 'BNE', 'BPL', 'BVC', 'BVS')
 
 VERBS = ['Init', 'Draw', 'Upd', 'Move', 'Check', 'Set', 'Get', 'Clear', 'Copy', 'Play',
          'Read', 'Send', 'Calc', 'Scan', 'Test', 'Load', 'Save', 'Fill', 'Wait', 'Sort',
@@ -54,12 +51,6 @@ ATTRS = ['X', 'Y', 'Lo', 'Hi', 'Cnt', 'State', 'Flag', 'Dir', 'Spd', 'Idx', 'Val
 DEVICES = [('Vid', 0xD000), ('Snd', 0xD400), ('Cia', 0xDC00), ('Dma', 0xDE00), ('Tmr', 0xDF00)]
 REGS = ['Ctrl', 'Stat', 'Addr', 'Data', 'Mask', 'Scrl', 'Count', 'Mode', 'Irq', 'Port']
 TABLE_KINDS = ['Tab', 'Tbl', 'Lut', 'Data', 'Map']
-WORDS = ('the a of to and for next new old first last each every frame row column sprite '
-         'tile score sound channel pointer counter timer buffer table value byte word flag '
-         'state mode level player enemy screen palette note volume index offset carry '
-         'scroll position speed delay wait loop check update clear copy move read write '
-         'store load count shift mask bit high low page zero end start done skip keep '
-         'save restore call return set reset').split()
 MESSAGES = ['Game Over', 'Press Start', 'Level', 'Score', 'High Score', 'Lives', 'Ready',
             'Paused', 'Stage Clear', 'Bonus', 'Time', 'Player One', 'Player Two', 'Continue',
             'Options', 'Sound Test', 'Credits', 'Thank You', 'Loading', 'World']
@@ -91,11 +82,6 @@ class Ins:
 class Data:
     def __init__(self, text, size, label=None, comment=None):
         self.text, self.size, self.label, self.comment = text, size, label, comment
-
-
-class Text:
-    def __init__(self, text):
-        self.text = text
 
 
 class Generator:
@@ -645,20 +631,13 @@ def check_branches(items):
         if isinstance(item, Ins) and item.mode == 'rel':
             branches.append((pos, item.target['tas']))
         pos += item.size
-    for at, target in branches:
-        offset = labels[target] - (at + 2)
-        assert -128 <= offset <= 127, (target, offset)
+    dialects.check_branch_offsets(labels, branches)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('--lines', type=int, required=True, help='number of source lines')
-    parser.add_argument('--seed', type=int, default=6502)
-    parser.add_argument('--out-dir', default='.')
-    parser.add_argument('--name', help='base file name (default rN)')
+    parser = dialects.generator_arguments(__doc__.split('\n')[0], 'r')
     args = parser.parse_args()
-    if not 2000 <= args.lines <= 99999:
-        parser.error('--lines must be 2000..99999')
+    dialects.check_line_count(parser, args, 2000)
     g = Generator(args.seed, args.lines)
     g.build()
     name = args.name or 'r%d' % args.lines

@@ -80,13 +80,7 @@ def run_once(cmds, cwd):
 
 def failure_message(cmds, cwd):
     """What a failing job prints, in a few words."""
-    text = ''
-    for cmd in cmds:
-        r = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, text=True, errors='replace')
-        text += r.stdout
-        if r.returncode != 0:
-            break
+    _, text = peers.run_job(cmds, cwd)
     if 'Out of memory' in text:
         return 'out of memory'
     lines = [line for line in text.splitlines() if line.strip()]

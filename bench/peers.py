@@ -11,6 +11,7 @@ and whatever the program's FILES and PRINT lines ask for.
 import glob
 import os
 import shutil
+import subprocess
 
 NAMES = {'tas': '64tass', 'xa': 'xa65', 'acme': 'ACME', 'ca65': 'ca65 + ld65'}
 PROGRAMS = {'tas': ['64tass'], 'xa': ['xa'], 'acme': ['acme'], 'ca65': ['ca65', 'ld65']}
@@ -23,7 +24,6 @@ def available():
 
 
 def versions():
-    import subprocess
     out = {}
     for peer, cmd in (('tas', ['64tass', '--version']), ('xa', ['xa', '--version']),
                       ('acme', ['acme', '--version']), ('ca65', ['ca65', '--version'])):
@@ -71,3 +71,16 @@ def orvik_job(orvik, name, args=()):
 def orvik_base(name):
     """Orvik names its outputs after the source name in upper case."""
     return name.upper()
+
+
+def run_job(cmds, cwd):
+    """Runs a job's commands in turn, up to the first that fails; returns
+    (all succeeded, everything they printed)."""
+    text = ''
+    for cmd in cmds:
+        r = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, errors='replace')
+        text += r.stdout
+        if r.returncode != 0:
+            return False, text
+    return True, text
