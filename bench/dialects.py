@@ -29,6 +29,7 @@ to itself.
 
 import argparse
 import os
+import random
 
 DIALECTS = ('orv', 'tas', 'xa', 'acme', 'ca65')
 PEERS = DIALECTS[1:]
@@ -473,9 +474,20 @@ def piece_origin(orv_text, address):
                  'ca65': ' ' * 16 + '.org ' + a}, 'other')
 
 
-def check_branch_offsets(labels, branches):
-    """Every branch, (position, target label), lands within -128..127 bytes
-    of the byte after it; `labels` gives each label's position."""
+def check_branches(items, takes_room, branch_target):
+    """Every branch among `items` lands within -128..127 bytes of the byte after
+    it. Only the items takes_room(item) accepts have a size; branch_target(item)
+    names the label an item branches to, or is None."""
+    pos, labels, branches = 0, {}, []
+    for item in items:
+        if not takes_room(item):
+            continue
+        if item.label:
+            labels[item.label] = pos
+        target = branch_target(item)
+        if target is not None:
+            branches.append((pos, target))
+        pos += item.size
     for at, target in branches:
         offset = labels[target] - (at + 2)
         assert -128 <= offset <= 127, (target, offset)
@@ -491,9 +503,20 @@ def generator_arguments(description, prefix):
     return parser
 
 
-def check_line_count(parser, args, fewest_lines):
+def parse_generator_arguments(parser, fewest_lines):
+    """The arguments, with --lines checked against fewest_lines..99999."""
+    args = parser.parse_args()
     if not fewest_lines <= args.lines <= 99999:
         parser.error('--lines must be %d..99999' % fewest_lines)
+    return args
+
+
+def build_and_write(generator, args, prefix):
+    """Builds the generator's program and writes it in every dialect under its
+    name (--name, or the prefix and the line count); returns (name, files)."""
+    generator.build()
+    name = args.name or '%s%d' % (prefix, args.lines)
+    return name, generator.prog.write(args.out_dir, name)
 
 
 class Text:
@@ -501,3 +524,23 @@ class Text:
 
     def __init__(self, text):
         self.text = text
+
+
+def start_generator(generator, seed):
+    """What every program generator starts from: its random source, an empty
+    program whose header takes the lines emitted first, and no lines yet."""
+    generator.rng = random.Random(seed)
+    generator.seed = seed
+    generator.prog = Program()
+    generator.current = generator.prog.header  # where emitted lines go
+    generator.piece = None
+    generator.count = 0
+
+
+def banner(emit_text, title, description):
+    """The comment block a generated program opens with, and a blank line."""
+    emit_text('; ' + '=' * 66)
+    emit_text('; ' + title)
+    emit_text('; ' + description)
+    emit_text('; ' + '=' * 66)
+    emit_text('')

@@ -37,7 +37,6 @@ Other rules the generator keeps:
 - every branch target is checked to be within -128..127 bytes.
 """
 
-import random
 
 import dialects
 from dialects import (BRANCHES, DIALECTS, SIZE, WORDS, Line, Text, binary, char_expr, high_byte,
@@ -124,13 +123,8 @@ class Data:
 
 class Program:
     def __init__(self, seed, lines):
-        self.rng = random.Random(seed)
-        self.seed = seed
+        dialects.start_generator(self, seed)
         self.target_lines = lines
-        self.prog = dialects.Program()
-        self.current = self.prog.header  # where emitted lines go
-        self.piece = None
-        self.count = 0
         self.symbols = set()
         self.counter = 0
         self.zp_vars, self.zp_ptrs, self.ram_vars, self.buffers, self.vectors = [], [], [], [], []
@@ -520,11 +514,8 @@ class Program:
     # ------------------------------------------------------------ layout
     def header(self):
         e = self.emit_text
-        e('; ' + '=' * 66)
-        e('; BENCH%d: generated 6502 program, seed %d' % (self.target_lines, self.seed))
-        e('; a bank-switched cartridge: 32 KiB banks at $8000, vectors at $FFFA')
-        e('; ' + '=' * 66)
-        e('')
+        dialects.banner(e, 'BENCH%d: generated 6502 program, seed %d' % (self.target_lines, self.seed),
+                        'a bank-switched cartridge: 32 KiB banks at $8000, vectors at $FFFA')
         orv_lines = [('.TITLE BENCHMARK CARTRIDGE', 'other'),
                      ('.FILES INTHEX,MOTSREC,MOSHEX,BIN=32768', 'other'),
                      ('.PRINT XREF', 'other')]
@@ -751,28 +742,17 @@ class Program:
 
 def check_branches(body):
     """Every labelled branch of a routine lands within -128..127 bytes."""
-    pos, labels, branches = 0, {}, []
-    for item in body:
-        if not isinstance(item, Ins):
-            continue
-        if item.label:
-            labels[item.label] = pos
-        if item.mode == 'rel' and item.target is not None:
-            branches.append((pos, item.target))
-        pos += item.size
-    dialects.check_branch_offsets(labels, branches)
+    dialects.check_branches(body, lambda item: isinstance(item, Ins),
+                            lambda item: item.target if item.mode == 'rel' else None)
 
 
 def main():
     parser = dialects.generator_arguments(__doc__.split('\n')[0], 'p')
     parser.add_argument('--modes', action='store_true',
                         help='also list how often each instruction form occurs')
-    args = parser.parse_args()
-    dialects.check_line_count(parser, args, 200)
+    args = dialects.parse_generator_arguments(parser, 200)
     program = Program(args.seed, args.lines)
-    program.build()
-    name = args.name or 'p%d' % args.lines
-    files = program.prog.write(args.out_dir, name)
+    name, files = dialects.build_and_write(program, args, 'p')
     k = program.kinds
     print('%s: %d lines (code %d, data %d, equ %d, comment %d, blank %d, other %d), '
           '%d symbols, %d banks, %d code bytes, %d ACME runs'

@@ -27,7 +27,6 @@ Rules the generator keeps:
 - every branch is checked to land within -128..127 bytes.
 """
 
-import random
 
 import dialects
 from dialects import (BRANCHES, DIALECTS, SIZE, WORDS, Line, Text, binary, char_expr, high_byte,
@@ -86,18 +85,13 @@ class Data:
 
 class Generator:
     def __init__(self, seed, lines):
-        self.rng = random.Random(seed)
-        self.seed = seed
+        dialects.start_generator(self, seed)
         self.target = lines
-        self.prog = dialects.Program()
-        self.current = self.prog.header
-        self.count = 0
         self.kinds = {'code': 0, 'data': 0, 'equ': 0, 'comment': 0, 'blank': 0, 'other': 0}
         self.label_lines = 0
         self.names = set()       # upper-case spellings in use
         self.symbols = 0
         self.address = 0
-        self.piece = None
 
     # ------------------------------------------------------------ names
     def style(self, parts, r=None):
@@ -182,11 +176,8 @@ class Generator:
     def header(self):
         e = self.emit_text
         rng = self.rng
-        e('; ' + '=' * 66)
-        e('; TYPICAL%d: generated 6502 program, seed %d' % (self.target, self.seed))
-        e('; four code areas at $1000, $0C00, $0800 and $0400; names in mixed case')
-        e('; ' + '=' * 66)
-        e('')
+        dialects.banner(e, 'TYPICAL%d: generated 6502 program, seed %d' % (self.target, self.seed),
+                        'four code areas at $1000, $0C00, $0800 and $0400; names in mixed case')
         self.io, self.zp, self.ptrs, self.vars, self.buffers, self.consts = [], [], [], [], [], []
 
         def equ(name, expr, comment=None):
@@ -204,15 +195,20 @@ class Generator:
                 self.io.append((name, base + k))
         e('')
         e('; ---- zero page ----')
-        addr = 0x02
-        while addr < 0x70:
-            parts = [rng.choice(NOUNS), rng.choice(ATTRS)]
-            if not self.free(parts):
-                continue
-            name = self.new_name(parts)
-            equ(name, lit(addr))
-            self.zp.append((name, addr))
-            addr += 1
+        def equ_new_names(table, addr, more, pick):
+            """Equates names picked until one is free to consecutive addresses from
+            `addr` while more(addr) holds; returns the address after them."""
+            while more(addr):
+                parts = pick()
+                if not self.free(parts):
+                    continue
+                name = self.new_name(parts)
+                equ(name, lit(addr))
+                table.append((name, addr))
+                addr += 1
+            return addr
+
+        equ_new_names(self.zp, 0x02, lambda a: a < 0x70, lambda: [rng.choice(NOUNS), rng.choice(ATTRS)])
         addr = 0x80
         for k in range(12):
             parts = [rng.choice(['Src', 'Dst', 'Scr', 'Col', 'Map', 'Txt', 'Snd', 'Tab']),
@@ -230,15 +226,9 @@ class Generator:
             equ(name, lit(addr), '%d bytes' % size)
             self.buffers.append((name, addr, size))
             addr += size
-        while len(self.vars) < 64:
-            parts = [rng.choice(NOUNS), rng.choice(ATTRS), rng.choice(['', '2', 'A', 'B'])]
-            parts = [p for p in parts if p]
-            if not self.free(parts):
-                continue
-            name = self.new_name(parts)
-            equ(name, lit(addr))
-            self.vars.append((name, addr))
-            addr += 1
+        addr = equ_new_names(self.vars, addr, lambda a: len(self.vars) < 64,
+                             lambda: [p for p in (rng.choice(NOUNS), rng.choice(ATTRS),
+                                                  rng.choice(['', '2', 'A', 'B'])) if p])
         self.vectors = []
         for k in range(4):
             name = self.new_name(['Vector', str(k)])
@@ -622,26 +612,15 @@ class Generator:
 
 def check_branches(items):
     """Every branch of a block lands within -128..127 bytes."""
-    pos, labels, branches = 0, {}, []
-    for item in items:
-        if isinstance(item, Text):
-            continue
-        if item.label:
-            labels[item.label] = pos
-        if isinstance(item, Ins) and item.mode == 'rel':
-            branches.append((pos, item.target['tas']))
-        pos += item.size
-    dialects.check_branch_offsets(labels, branches)
+    dialects.check_branches(items, lambda item: not isinstance(item, Text),
+                            lambda item: item.target['tas'] if isinstance(item, Ins) and item.mode == 'rel' else None)
 
 
 def main():
     parser = dialects.generator_arguments(__doc__.split('\n')[0], 'r')
-    args = parser.parse_args()
-    dialects.check_line_count(parser, args, 2000)
+    args = dialects.parse_generator_arguments(parser, 2000)
     g = Generator(args.seed, args.lines)
-    g.build()
-    name = args.name or 'r%d' % args.lines
-    files = g.prog.write(args.out_dir, name)
+    name, files = dialects.build_and_write(g, args, 'r')
     k, n = g.kinds, g.count
     print('%s: %d lines: %.1f%% label lines, %.1f%% instructions, %.1f%% comments, %.1f%% data, '
           '%.1f%% equates, %.1f%% blank; %d symbols, %d bytes in 4 areas (%s), %d ACME runs'
