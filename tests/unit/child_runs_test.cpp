@@ -83,18 +83,6 @@ ChildResult RunChild(const fs::path& dir, const std::vector<std::string>& args, 
   return result;
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/orvik_child_XXXXXX";
-    path = mkdtemp(pattern) != nullptr ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path, fs::perms::owner_all, ignored);
-    fs::remove_all(path, ignored);
-  }
-};
 
 // Every file in `dir` with its contents.
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
@@ -137,7 +125,7 @@ bool WaitFor(const fs::path& dir, const char* name) {
 TEST(ChildRun, InterruptedRunLeavesTheEarlierFiles) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    TempDir dir;
+    TempDir dir("orvik-child-");
     WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
     ChildResult first = RunChild(dir.path, {"prog.orv"});
     ASSERT_TRUE(WIFEXITED(first.waitStatus) && WEXITSTATUS(first.waitStatus) == 0) << first.console;
@@ -164,7 +152,7 @@ TEST(ChildRun, InterruptedRunLeavesTheEarlierFiles) {
 // A console that goes away does not stop the run: its text is dropped, the
 // files are written and the status is as it would be.
 TEST(ChildRun, ClosedConsoleStopsNothing) {
-  TempDir dir;
+  TempDir dir("orvik-child-");
   WriteFile((dir.path / "prog.orv").string(),
             "        .ORG $1000\n" + Repeat("        .ECHO a line of console text, long enough\n", 3000) +
                 "        NOP\n        .END\n");
@@ -184,7 +172,7 @@ TEST(ChildRun, ClosedConsoleStopsNothing) {
 // not committed, the earlier file of that name untouched; the files that
 // stayed within it are written.
 TEST(ChildRun, FileSizeLimitIsAFailedWrite) {
-  TempDir dir;
+  TempDir dir("orvik-child-");
   WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
   ChildResult first = RunChild(dir.path, {"prog.orv"});
   ASSERT_TRUE(WIFEXITED(first.waitStatus) && WEXITSTATUS(first.waitStatus) == 0) << first.console;
@@ -216,7 +204,7 @@ TEST(ChildRun, MemoryLimitEndsTheRunCleanly) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
 #endif
 #endif
-  TempDir dir;
+  TempDir dir("orvik-child-");
   // 60 MB in 99999 lines: held in memory as read and as prepared, more than
   // the limit allows.
   const std::string source = Repeat("        NOP ; " + std::string(585, 'x') + "\n", 99999);
@@ -242,7 +230,7 @@ TEST(ChildRun, MemoryLimitEndsTheRunCleanly) {
 // A work file that cannot be deleted at the end of the run is reported and
 // makes the run fail. (Replaced by a directory while the run is stopped.)
 TEST(ChildRun, WorkFileThatCannotBeDeleted) {
-  TempDir dir;
+  TempDir dir("orvik-child-");
   WriteLongSource(dir.path);
   bool replaced = false;
   ChildOptions options;

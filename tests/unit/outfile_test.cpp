@@ -12,30 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/orvik_outfile_XXXXXX";
-    path = mkdtemp(pattern) != nullptr ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
 
 // A file that exists is replaced only when the run commits: until then it is
 // untouched and the new text waits beside it under a temporary name.
 TEST(OutFile, ReplacesAnExistingFileOnlyWhenCommitted) {
-  TempDir dir;
+  TempDir dir("orvik-outfile-");
   ASSERT_FALSE(dir.path.empty());
-  const std::string name = dir.path + "/PROG.lst";
+  const std::string name = dir.File("PROG.lst");
   const std::string old = "old contents that are longer than the new ones\n";
   for (const std::string& text : {std::string(200000, 'x'), std::string("short\n"), std::string()}) {
     WriteFile(name, old);
@@ -56,8 +39,8 @@ TEST(OutFile, ReplacesAnExistingFileOnlyWhenCommitted) {
 // A file that passes its size limit fails like a full disk: its temporary
 // file goes, the earlier file stays, and the failure is reported.
 TEST(OutFile, PassingTheSizeLimitIsAFailedWrite) {
-  TempDir dir;
-  const std::string name = dir.path + "/PROG.lst";
+  TempDir dir("orvik-outfile-");
+  const std::string name = dir.File("PROG.lst");
   WriteFile(name, "earlier\n");
   AssemblyState state;
   OutMemory(state.console);
@@ -83,10 +66,10 @@ TEST(OutFile, PassingTheSizeLimitIsAFailedWrite) {
 // An output that is abandoned (its OutFile goes away unfinished, or is
 // discarded) leaves nothing behind.
 TEST(OutFile, AnUnfinishedOutputLeavesNothing) {
-  TempDir dir;
+  TempDir dir("orvik-outfile-");
   {
     OutFile out;
-    ASSERT_TRUE(OutCreateTemporary(out, dir.path + "/PROG.hex"));
+    ASSERT_TRUE(OutCreateTemporary(out, dir.File("PROG.hex")));
     OutPuts(out, "text");
     OutFile moved = std::move(out);
     EXPECT_FALSE(OutIsOpen(out));
@@ -95,32 +78,32 @@ TEST(OutFile, AnUnfinishedOutputLeavesNothing) {
   EXPECT_TRUE(dir.Names().empty());
   AssemblyState state;
   OutMemory(state.console);
-  ASSERT_TRUE(OpenOutput(state, state.listing, dir.path + "/PROG.lst"));
+  ASSERT_TRUE(OpenOutput(state, state.listing, dir.File("PROG.lst")));
   CloseOutput(state, state.listing);
   DiscardOutputs(state);
   EXPECT_TRUE(dir.Names().empty());
 }
 
 TEST(OutFile, ANewFileIsNeverCreatedOverAnExistingName) {
-  TempDir dir;
-  const std::string name = dir.path + "/PROG.aux";
+  TempDir dir("orvik-outfile-");
+  const std::string name = dir.File("PROG.aux");
   WriteFile(name, "there\n");
   OutFile out;
   EXPECT_FALSE(OutCreateNew(out, name));
   EXPECT_EQ(ReadFile(name), "there\n");
-  ASSERT_EQ(symlink("nowhere", (dir.path + "/LINK").c_str()), 0);
-  EXPECT_FALSE(OutCreateNew(out, dir.path + "/LINK"));
-  EXPECT_FALSE(fs::exists(dir.path + "/nowhere"));
+  ASSERT_EQ(symlink("nowhere", dir.File("LINK").c_str()), 0);
+  EXPECT_FALSE(OutCreateNew(out, dir.File("LINK")));
+  EXPECT_FALSE(fs::exists(dir.File("nowhere")));
 }
 
 TEST(OutFile, ADirectoryInThePlaceOfTheFileIsRefused) {
-  TempDir dir;
-  fs::create_directory(dir.path + "/PROG.lst");
+  TempDir dir("orvik-outfile-");
+  fs::create_directory(dir.File("PROG.lst"));
   AssemblyState state;
   OutMemory(state.console);
-  EXPECT_FALSE(OpenOutput(state, state.listing, dir.path + "/PROG.lst"));
+  EXPECT_FALSE(OpenOutput(state, state.listing, dir.File("PROG.lst")));
   EXPECT_FALSE(OutIsOpen(state.listing));
-  EXPECT_EQ(state.console.buffer, "Unable to create " + dir.path + "/PROG.lst.\n");
+  EXPECT_EQ(state.console.buffer, "Unable to create " + dir.File("PROG.lst") + ".\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
 }
 

@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "driver/driver.h"
@@ -31,6 +34,41 @@ inline void WriteFile(const std::string& path, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
 }
+
+// A new, empty directory in the system's temporary directory, named after
+// `prefix`, removed with everything in it when the test is over (after its
+// permissions are given back, so that a test may take them away).
+struct TempDir {
+  std::filesystem::path path;
+
+  explicit TempDir(const std::string& prefix) {
+    namespace fs = std::filesystem;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+      fs::path candidate = fs::temp_directory_path() / (prefix + std::to_string(random()));
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) path = candidate;
+    }
+  }
+  ~TempDir() {
+    if (path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The name of `file` in the directory.
+  std::string File(const std::string& file) const { return (path / file).string(); }
+  // The names of the directory's entries, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
 
 // The executable `tool` on PATH, or an empty path.
 inline std::filesystem::path FindOnPath(const std::string& tool) {
