@@ -59,7 +59,9 @@ constexpr PassRule kPassRules[] = {
     {4, REF_RECORD, 0, ERR_INDIRECT_CROSSES_PAGE, 5, false, true, true, LF_BRANCH_RANGE, ReportPass4Abort},
 };
 
-static_assert(sizeof kPassRules / sizeof kPassRules[0] == 3, "a rule for each of passes 2, 3 and 4");
+static_assert(sizeof kPassRules / sizeof kPassRules[0] == 3 && kPassRules[0].pass == 2 && kPassRules[1].pass == 3 &&
+                  kPassRules[2].pass == 4,
+              "a rule for each of passes 2, 3 and 4, in that order");
 
 const PassRule& RuleOf(int pass) { return kPassRules[pass - 2]; }
 
@@ -299,6 +301,9 @@ void ReleaseRunMemory(AssemblyState& state) {
   state.symbols = SymbolTable{};
   state.anonymous = AnonymousLabelTable{};
   state.object = ObjectData{};
+  state.decodedLines = std::vector<DecodedLine>{};
+  state.decodedLinesWanted = 0;
+  state.tokenCache = TokenCache{};
   state.lineCode.clear();
   state.lineCode.shrink_to_fit();
 }
