@@ -58,13 +58,16 @@ struct LineSource {
 
   ~LineSource() { LineReaderClose(reader); }
 
-  bool Next(const char** data, std::size_t* size) {
+  // The next line; *mayHoldNul false when it surely holds no NUL byte.
+  bool Next(const char** data, std::size_t* size, bool* mayHoldNul) {
     if (text == nullptr) {
       if (!LineReaderNext(reader)) return false;
       *data = reader.lineData;
       *size = reader.lineSize;
+      *mayHoldNul = reader.lineMayHoldNul;
       return true;
     }
+    *mayHoldNul = true;
     if (next >= text->lineStarts.size()) return false;
     const std::size_t begin = text->lineStarts[next];
     const std::size_t end = next + 1 < text->lineStarts.size() ? text->lineStarts[next + 1] : text->text.size();
@@ -161,11 +164,12 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
   std::string folded;
   const char* data = nullptr;
   std::size_t size = 0;
-  while (source.Next(&data, &size)) {
+  bool mayHoldNul = true;
+  while (source.Next(&data, &size, &mayHoldNul)) {
     if (state.levelLineNumbers[level] > kMaxLinesPerFile) return {EXPAND_TOO_MANY_LINES, level, name};
     // The line is text: it ends at its line end, or at a NUL byte if one comes first.
     const char* line = data;
-    const void* nul = std::memchr(line, '\0', size);
+    const void* nul = mayHoldNul ? std::memchr(line, '\0', size) : nullptr;
     std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : size;
     if (ctx.lines >= kMaxExpandedLines || work.data.size() + 1 + kLineTagLength + length > kMaxExpandedBytes)
       return {EXPAND_TOO_LARGE, level, name};

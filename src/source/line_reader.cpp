@@ -16,6 +16,9 @@ bool Refill(LineReader& r) {
   }
   r.blockStart = 0;
   r.blockEnd = n;
+  // Looked for once in the whole block, so that most lines need not be searched.
+  r.blockHasNul = std::memchr(r.block.data(), '\0', n) != nullptr;
+  r.blockHasCtrlZ = r.sourceText && std::memchr(r.block.data(), 0x1A, n) != nullptr;
   return true;
 }
 }  // namespace
@@ -42,6 +45,7 @@ bool LineReaderNext(LineReader& r) {
   r.line.clear();
   r.lineData = nullptr;
   r.lineSize = 0;
+  r.lineMayHoldNul = false;
   if (r.stream == nullptr) return false;
   bool spans = false;  // the line was gathered in r.line
   const char* view = nullptr;
@@ -53,7 +57,8 @@ bool LineReaderNext(LineReader& r) {
     const void* nl = std::memchr(begin, '\n', avail);
     std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) + 1 : avail;
     bool ended = false;
-    if (r.sourceText) {
+    if (r.blockHasNul) r.lineMayHoldNul = true;
+    if (r.blockHasCtrlZ) {
       const void* eof = std::memchr(begin, 0x1A, take);
       if (eof != nullptr) {
         take = static_cast<std::size_t>(static_cast<const char*>(eof) - begin);

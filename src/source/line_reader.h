@@ -18,9 +18,12 @@ struct LineReader {
   std::vector<char> block;
   std::size_t blockStart = 0;
   std::size_t blockEnd = 0;
+  bool blockHasNul = false;    // the block holds a NUL byte somewhere
+  bool blockHasCtrlZ = false;  // the block holds a Ctrl-Z byte somewhere
   std::string line;         // storage for a line that spans blocks (or loses a CR)
   const char* lineData = nullptr;  // the current line, NUL bytes included as read
   std::size_t lineSize = 0;
+  bool lineMayHoldNul = false;  // false when the current line surely holds no NUL byte
   FileIdentity identity;    // of the file opened
 };
 

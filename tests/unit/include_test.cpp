@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -127,6 +128,31 @@ TEST_F(Expansion, CrLfAndCtrlZ) {
   Write("DEFS.INC", "ONE .EQU 1\r\n\x1aTWO .EQU 2\r\n");
   ASSERT_EQ(Expand("main.orv").failure, EXPAND_OK);
   EXPECT_EQ(WorkText(), " 000001   .INCLUDE DEFS.INC\ni100001 ONE .EQU 1\n 000002   NOP");
+}
+
+// The reader looks for NUL and Ctrl-Z bytes block by block: one far into a
+// large file, or on a line that spans two blocks, still ends its line or the file.
+TEST_F(Expansion, NulAndCtrlZFarIntoALargeFile) {
+  const std::string filler = std::string(100, ' ') + "NOP\n";  // 104 bytes a line
+  std::string text;
+  std::string expected;
+  for (int i = 1; i <= 1000; ++i) {
+    text += filler;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, " %06d ", i);
+    expected += tag + filler;
+  }
+  // Line 1001 straddles the end of the second 64 KiB block; its NUL lies in
+  // the third, and so does the Ctrl-Z two lines later.
+  const std::size_t toBoundary = 2 * 65536 - text.size();
+  std::string spanning = std::string(toBoundary - 10, 'A') + std::string(20, 'B') + '\0' + "LOST\n";
+  text += spanning;
+  expected += " 001001 " + std::string(toBoundary - 10, 'A') + std::string(20, 'B') + "\n";
+  text += "  LAST\x1a  NEVER\n  READ\n";
+  expected += " 001002   LAST";
+  Write("main.orv", text);
+  ASSERT_EQ(Expand("main.orv").failure, EXPAND_OK);
+  EXPECT_EQ(WorkText(), expected);
 }
 
 TEST_F(Expansion, MissingIncludeReport) {
