@@ -13,20 +13,10 @@ inline constexpr std::size_t kOutBlockSize = 1 << 16;
 // No file of a run may pass this size: a write beyond it fails as on a full disk.
 inline constexpr uint64_t kMaxOutputSize = uint64_t{1} << 30;
 
-// What the writer thread has still to write of one file, and whether a write
-// of it failed. The writer thread and the file's owner share it under the
-// writer's lock.
-struct PendingWrites {
-  int blocks = 0;
-  bool failed = false;
-};
-
 // A text or binary output, always written in binary mode (LF line ends on
 // every system). Bytes for a stream are gathered in `block` and written in
 // large blocks; in memory mode they are kept in `buffer`. An output created
 // by OutCreateTemporary is written under `tempName` until the run commits it.
-// While the output writer runs, the full blocks of a created file are written
-// on its thread; what happened to them is known at the next flush or close.
 struct OutFile {
   std::FILE* stream = nullptr;
   bool ownsStream = false;  // true when the stream was created here
@@ -40,7 +30,6 @@ struct OutFile {
   std::size_t used = 0;     // bytes waiting in `block`
   uint64_t written = 0;     // bytes handed to the stream
   uint64_t limit = UINT64_MAX;
-  std::unique_ptr<PendingWrites> pending;  // a created file: its blocks may go to the writer thread
 
   OutFile() = default;
   OutFile(const OutFile&) = delete;
@@ -51,15 +40,6 @@ struct OutFile {
   // A file still open here was not written completely: its temporary file is removed.
   ~OutFile();
 };
-
-// Starts the output writer, a thread that writes the full blocks of created
-// files, so that the system's copying of them overlaps the run's own work.
-// When no thread can be started every file is written as before, on the
-// calling thread. Files keep their order within themselves; each is complete
-// on disk once closed.
-void StartOutputWriter();
-// Waits for every block handed over, then ends the writer thread.
-void StopOutputWriter();
 
 // Creates a new file beside `name`, under a temporary name of its own, and
 // guards it against interruption. False when it cannot be created.

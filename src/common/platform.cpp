@@ -10,7 +10,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -98,10 +97,6 @@ void RaiseDefaultSignal(int signal) {
   std::raise(signal);
   std::_Exit(3);
 }
-
-// Windows handles a console interruption on a thread of its own: there is no
-// mask to set.
-void CallWithRunSignalsBlocked(void (*create)(void*), void* context) { create(context); }
 
 #else
 
@@ -195,16 +190,6 @@ void RaiseDefaultSignal(int signal) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signal);
   _exit(128 + signal);
-}
-
-void CallWithRunSignalsBlocked(void (*create)(void*), void* context) {
-  sigset_t block;
-  sigset_t before;
-  sigemptyset(&block);
-  for (int s : kInterruptSignals) sigaddset(&block, s);
-  pthread_sigmask(SIG_BLOCK, &block, &before);
-  create(context);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 #endif

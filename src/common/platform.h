@@ -58,7 +58,3 @@ void InstallRunSignals(void (*handler)(int));
 void RestoreRunSignals();
 // Ends the process by `signal` with its default action. Safe in a signal handler.
 [[noreturn]] void RaiseDefaultSignal(int signal);
-// Calls `create(context)` with the interrupting signals blocked in the calling
-// thread. A thread started there inherits the block, so an interruption is
-// always handled by a thread the run began with, never by a helper of it.
-void CallWithRunSignalsBlocked(void (*create)(void*), void* context);

@@ -455,7 +455,6 @@ void EnterPass(AssemblyState& state, int pass) {
 
 int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {
   BeginGuardedRun();
-  StartOutputWriter();
   int status = 1;
   // Allocation failures are the standard library's: they are caught here,
   // once, and end the run cleanly with its message.
@@ -467,7 +466,6 @@ int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::F
     status = EndOutOfMemory(state);
   }
   OutFlush(state.console);
-  StopOutputWriter();
   EndGuardedRun();
   return status;
 }

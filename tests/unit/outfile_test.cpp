@@ -84,38 +84,6 @@ TEST(OutFile, AnUnfinishedOutputLeavesNothing) {
   EXPECT_TRUE(dir.Names().empty());
 }
 
-// With the output writer running, files written a piece at a time, in turns,
-// small pieces and pieces larger than a block, come out whole and in order;
-// the size limit is still a failed write, known when the file is closed.
-TEST(OutFile, TheWriterThreadKeepsEveryFileWhole) {
-  TempDir dir("orvik-outfile-");
-  StartOutputWriter();
-  AssemblyState state;
-  OutMemory(state.console);
-  OutFile* files[] = {&state.listing, &state.rawObject, &state.crossReference};
-  std::string expected[3];
-  for (int f = 0; f < 3; ++f) ASSERT_TRUE(OpenOutput(state, *files[f], dir.File("OUT" + std::to_string(f))));
-  state.crossReference.limit = 100000;
-  uint32_t seed = 6502;
-  for (int turn = 0; turn < 600; ++turn) {
-    seed = seed * 1103515245u + 12345u;
-    const int f = static_cast<int>(seed >> 16) % 3;
-    const std::size_t length = turn % 50 == 0 ? kOutBlockSize + 1000 : (seed >> 8) % 3000;
-    std::string piece(length, static_cast<char>('a' + turn % 26));
-    if (!piece.empty()) piece[0] = static_cast<char>('0' + f);
-    OutWrite(*files[f], piece.data(), piece.size());
-    expected[f] += piece;
-  }
-  for (OutFile* out : files) CloseOutput(state, *out);
-  CommitOutputs(state);
-  StopOutputWriter();
-  EXPECT_EQ(ReadFile(dir.File("OUT0")), expected[0]);
-  EXPECT_EQ(ReadFile(dir.File("OUT1")), expected[1]);
-  EXPECT_GT(expected[2].size(), 100000u);
-  EXPECT_EQ(state.console.buffer, "Unable to create " + dir.File("OUT2") + ".\n");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"OUT0", "OUT1"}));
-}
-
 TEST(OutFile, ANewFileIsNeverCreatedOverAnExistingName) {
   TempDir dir("orvik-outfile-");
   const std::string name = dir.File("PROG.aux");
