@@ -1,5 +1,6 @@
 #include "common/chars.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -32,7 +33,64 @@ const char* NextListStop(const char* p) {
   return p;
 }
 
+// Eight characters at a time, in a 64-bit word: plain text (no quote, NUL
+// or ';') is folded word by word.
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+bool HasByte(uint64_t word, unsigned char c) {
+  const uint64_t x = word ^ (kEachByte * c);
+  return ((x - kEachByte) & ~x & kHighBits) != 0;
+}
+
+bool IsPlainWord(uint64_t word) {
+  return !HasByte(word, '\'') && !HasByte(word, '"') && !HasByte(word, '\0') && !HasByte(word, ';');
+}
+
+// 'a' to 'z' less 32, every other byte as it is. No byte carries into the
+// next: the sums stay below 256.
+uint64_t FoldWord(uint64_t word) {
+  const uint64_t low7 = word & ~kHighBits;
+  const uint64_t fromA = low7 + kEachByte * (0x80 - 'a');      // high bit where low7 >= 'a'
+  const uint64_t pastZ = low7 + kEachByte * (0x80 - 'z' - 1);  // high bit where low7 > 'z'
+  const uint64_t lower = fromA & ~pastZ & ~word & kHighBits;
+  return word ^ (lower >> 2);
+}
+
 }  // namespace
+
+char* FoldToSemicolon(char* text, std::size_t length) {
+  char* p = text;
+  char* end = text + length;
+  for (;;) {
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (!IsPlainWord(word)) break;
+      word = FoldWord(word);
+      std::memcpy(p, &word, 8);
+      p += 8;
+    }
+    if (p >= end) return nullptr;
+    const char c = *p;
+    if (!HasClass(c, CC_LIST_STOP) || c == ',') {
+      *p++ = kUpper.map[static_cast<unsigned char>(c)];
+      continue;
+    }
+    if (c == ';') return p;
+    if (c != '\0') {
+      // A quoted stretch keeps its case, and a ';' in it is still the first.
+      ++p;
+      while (p < end && *p != c && *p != ';' && *p != '\0') ++p;
+      if (p < end && *p == c) {
+        ++p;
+        continue;
+      }
+    }
+    // A NUL, or a quote left open: nothing more is folded.
+    return p < end ? static_cast<char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p))) : nullptr;
+  }
+}
 
 void FoldToUpper(char* text) { FoldToUpper(text, std::strlen(text)); }
 

@@ -54,6 +54,10 @@ inline bool IsNameChar(char c) { return HasClass(c, CC_NAME_CHAR); }
 void FoldToUpper(char* text);
 // The same over `length` characters (a NUL among them ends the text).
 void FoldToUpper(char* text, std::size_t length);
+// Finds the first ';' of the `length` characters at `text`, quoted or not,
+// and folds what stands before it as FoldToUpper does, in one pass over the
+// text. Returns the ';', or nullptr when there is none.
+char* FoldToSemicolon(char* text, std::size_t length);
 // The first position at or after `p` that is not a blank.
 inline const char* SkipBlanks(const char* p) {
   while (IsBlank(*p)) ++p;

@@ -42,9 +42,14 @@ LineTagValue ReadLineTag(const char* line, std::size_t length) {
 void PrepareLineText(char* text, std::size_t length) {
   // Everything from the first ';' on is comment and is never examined, so
   // folding stops there.
-  char* semicolon = static_cast<char*>(std::memchr(text, ';', length));
-  FoldToUpper(text, semicolon ? static_cast<std::size_t>(semicolon - text) : length);
-  if (semicolon == text) semicolon = length > 1 ? static_cast<char*>(std::memchr(text + 1, ';', length - 1)) : nullptr;
+  // A ';' in the first column is a comment line's own: the cut comes at the
+  // next one, and nothing is folded.
+  char* semicolon = nullptr;
+  if (length != 0 && text[0] == ';') {
+    semicolon = length > 1 ? static_cast<char*>(std::memchr(text + 1, ';', length - 1)) : nullptr;
+  } else {
+    semicolon = FoldToSemicolon(text, length);
+  }
   if (semicolon != nullptr) *semicolon = '\0';
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/chars.h"
@@ -17,6 +19,34 @@ TEST(FoldToUpper, KeepsQuotedStretches) {
   EXPECT_EQ(Folded("a \"it's\" b"), "A \"it's\" B");  // other quote kind inside is ordinary
   EXPECT_EQ(Folded("a 'never closed b"), "A 'never closed b");
   EXPECT_EQ(Folded("\xe4x\xff"), "\xe4X\xff");  // bytes 128..255 are never changed
+}
+
+// FoldToSemicolon works eight characters at a time where it can: it must
+// give what the plain way gives (the first ';' found by memchr, FoldToUpper
+// up to it) on texts of every length with quotes, NULs, ';', letters of both
+// cases and bytes above 127 anywhere, including across word boundaries.
+TEST(FoldToSemicolon, AgreesWithFoldingUpToTheFirstSemicolon) {
+  const char alphabet[] = {'a', 'z', 'A', 'Z', 'm', '`', '{', '@', '[', ' ', '\t', '0', ',', '.', '\'', '"',
+                           ';', '\0', '\n', static_cast<char>(0xE1), static_cast<char>(0xFA), static_cast<char>(0x80)};
+  uint32_t seed = 1;
+  for (int round = 0; round < 20000; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t length = (seed >> 16) % 40;
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly letters and blanks, so that long plain stretches occur.
+      const unsigned pick = (seed >> 16) % 64;
+      text.push_back(pick < sizeof alphabet ? alphabet[pick] : static_cast<char>('a' + pick % 26));
+    }
+    std::string expected = text;
+    char* cut = static_cast<char*>(std::memchr(&expected[0], ';', length));
+    FoldToUpper(&expected[0], cut ? static_cast<std::size_t>(cut - expected.data()) : length);
+    std::string folded = text;
+    char* found = FoldToSemicolon(&folded[0], length);
+    ASSERT_EQ(folded, expected) << "round " << round;
+    ASSERT_EQ(found ? found - folded.data() : -1, cut ? cut - expected.data() : -1) << "round " << round;
+  }
 }
 
 TEST(CharClasses, NamesAndBlanks) {
