@@ -19,6 +19,8 @@ constexpr std::size_t kMaxExpressions = std::size_t{1} << 26;
 // Lexes the expression at `text` into the cache; false (nothing kept) when it
 // has too many tokens. A number or name alone is kept in `single` instead
 // (and *firstToken is kSingleOperand): evaluating it needs that token only.
+// Each token is written once, where it is kept: a token put together on the
+// stack and copied whole would be read back before its parts are stored.
 bool Lex(AssemblyState& state, const char* text, uint32_t* firstToken, CachedToken* single) {
   std::vector<CachedToken>& tokens = state.tokenCache.tokens;
   const std::size_t first = tokens.size();
@@ -30,7 +32,8 @@ bool Lex(AssemblyState& state, const char* text, uint32_t* firstToken, CachedTok
       return false;
     }
     NextToken(state);
-    CachedToken t;
+    tokens.emplace_back();
+    CachedToken& t = tokens.back();
     t.kind = static_cast<uint8_t>(state.tokenKind);
     t.keyword = static_cast<uint8_t>(state.keywordIndex);
     t.first = TokenFirst(state);
@@ -43,13 +46,17 @@ bool Lex(AssemblyState& state, const char* text, uint32_t* firstToken, CachedTok
       // Numbers, and names joined to a '%', convert without the symbol table.
       t.literal = static_cast<uint8_t>(LiteralValue(state, state.tokenText, &t.value));
     }
-    tokens.push_back(t);
     if (IsFinalToken(t)) break;
   }
   // One number or name, then the end (not a bad character, which fails the expression).
   if (tokens.size() - first == 2 && (tokens[first].kind == TOKEN_NUMBER || tokens[first].kind == TOKEN_NAME) &&
       tokens[first + 1].kind == TOKEN_END) {
-    *single = tokens[first];
+    const CachedToken& t = tokens[first];
+    single->value = t.value;
+    single->kind = t.kind;
+    single->keyword = t.keyword;
+    single->first = t.first;
+    single->literal = t.literal;
     tokens.resize(first);
     *firstToken = kSingleOperand;
     return true;
@@ -113,11 +120,15 @@ const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* tex
     line.first = moved;
   }
   if (line.count == 0) line.first = static_cast<uint32_t>(cache.expressions.size());
-  CachedExpressionAt expression;
+  cache.expressions.emplace_back();
+  CachedExpressionAt& expression = cache.expressions.back();
   expression.offset = offset;
   expression.firstToken = first;
-  expression.operand = single;
-  cache.expressions.push_back(expression);
+  expression.operand.value = single.value;
+  expression.operand.kind = single.kind;
+  expression.operand.keyword = single.keyword;
+  expression.operand.first = single.first;
+  expression.operand.literal = single.literal;
   ++line.count;
   cache.lastLine = state.lineIndex;
   cache.lastFound = static_cast<uint32_t>(cache.expressions.size() - 1);
