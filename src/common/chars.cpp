@@ -59,35 +59,48 @@ uint64_t FoldWord(uint64_t word) {
 
 }  // namespace
 
-char* FoldToSemicolon(char* text, std::size_t length) {
+char* FoldToSemicolon(char* text, std::size_t length, bool* dot) {
   char* p = text;
   char* end = text + length;
+  bool sawDot = false;
   for (;;) {
     while (end - p >= 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
       if (!IsPlainWord(word)) break;
+      sawDot = sawDot || HasByte(word, '.');
       word = FoldWord(word);
       std::memcpy(p, &word, 8);
       p += 8;
     }
-    if (p >= end) return nullptr;
+    if (p >= end) {
+      *dot = sawDot;
+      return nullptr;
+    }
     const char c = *p;
     if (!HasClass(c, CC_LIST_STOP) || c == ',') {
+      sawDot = sawDot || c == '.';
       *p++ = kUpper.map[static_cast<unsigned char>(c)];
       continue;
     }
-    if (c == ';') return p;
+    if (c == ';') {
+      *dot = sawDot;
+      return p;
+    }
     if (c != '\0') {
       // A quoted stretch keeps its case, and a ';' in it is still the first.
       ++p;
-      while (p < end && *p != c && *p != ';' && *p != '\0') ++p;
+      while (p < end && *p != c && *p != ';' && *p != '\0') {
+        sawDot = sawDot || *p == '.';
+        ++p;
+      }
       if (p < end && *p == c) {
         ++p;
         continue;
       }
     }
     // A NUL, or a quote left open: nothing more is folded.
+    *dot = sawDot;
     return p < end ? static_cast<char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p))) : nullptr;
   }
 }

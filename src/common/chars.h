@@ -56,8 +56,9 @@ void FoldToUpper(char* text);
 void FoldToUpper(char* text, std::size_t length);
 // Finds the first ';' of the `length` characters at `text`, quoted or not,
 // and folds what stands before it as FoldToUpper does, in one pass over the
-// text. Returns the ';', or nullptr when there is none.
-char* FoldToSemicolon(char* text, std::size_t length);
+// text. Returns the ';', or nullptr when there is none; *dot tells whether a
+// '.' stands before it (quoted or not; up to a NUL, if one comes first).
+char* FoldToSemicolon(char* text, std::size_t length, bool* dot);
 // The first position at or after `p` that is not a blank.
 inline const char* SkipBlanks(const char* p) {
   while (IsBlank(*p)) ++p;

@@ -163,7 +163,7 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
         return false;
       }
     }
-    if (EndsPassOne(text)) break;
+    if (line.dotted && EndsPassOne(text)) break;
     ++state.runningLineNumber;
   }
   if (state.warningCount == 0) {

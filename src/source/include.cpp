@@ -177,7 +177,9 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     AppendWorkLine(work, level, state.levelLineNumbers[level], line, length);
     ++state.levelLineNumbers[level];
 
-    if (!MayInclude(line, length)) continue;
+    // ".INCLUDE" counts before the comment only, where the prepared text
+    // shows whether a '.' stands at all.
+    if (!work.lines.back().dotted || !MayInclude(line, length)) continue;
     folded.assign(line, length);
     FoldToUpper(&folded[0]);
     const char* text = folded.c_str();

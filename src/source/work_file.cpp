@@ -39,18 +39,20 @@ LineTagValue ReadLineTag(const char* line, std::size_t length) {
   return {level, number};
 }
 
-void PrepareLineText(char* text, std::size_t length) {
+bool PrepareLineText(char* text, std::size_t length) {
   // Everything from the first ';' on is comment and is never examined, so
   // folding stops there.
   // A ';' in the first column is a comment line's own: the cut comes at the
   // next one, and nothing is folded.
   char* semicolon = nullptr;
+  bool dot = false;
   if (length != 0 && text[0] == ';') {
     semicolon = length > 1 ? static_cast<char*>(std::memchr(text + 1, ';', length - 1)) : nullptr;
   } else {
-    semicolon = FoldToSemicolon(text, length);
+    semicolon = FoldToSemicolon(text, length, &dot);
   }
   if (semicolon != nullptr) *semicolon = '\0';
+  return dot;
 }
 
 namespace {
@@ -85,11 +87,12 @@ void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text,
   entry.length = static_cast<uint32_t>(kLineTagLength + length);
   entry.number = number;
   entry.level = static_cast<uint32_t>(level);
+  entry.dotted = false;
   work.lines.push_back(entry);
   const std::size_t offset = work.folded.size();
   work.folded.append(text, length);
   work.folded.push_back('\0');
-  PrepareLineText(&work.folded[offset], length);
+  work.lines.back().dotted = PrepareLineText(&work.folded[offset], length);
   work.lineOpen = length == 0 || text[length - 1] != '\n';
 }
 
@@ -103,6 +106,7 @@ bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor
   line.raw = begin + skip;
   line.rawLength = length - skip;
   line.text = work.folded.data() + cursor.foldedPosition;
+  line.dotted = info.dotted;
   ApplyLineTag(state, {static_cast<int>(info.level), info.number});
   state.workLine = begin;
   state.workLineLength = length;

@@ -28,14 +28,17 @@ LineTagValue ReadLineTag(const char* line, std::size_t length);
 // Makes a line's text what the passes read: folded to upper case outside
 // quotes, and cut at the comment, the first ';' after the first character
 // (a ';' in the first column stays: the line is then empty). The text is
-// `length` characters and must be followed by a terminator.
-void PrepareLineText(char* text, std::size_t length);
+// `length` characters and must be followed by a terminator. True when the
+// prepared text may hold a directive word: some '.' stands in it (a line that
+// is a comment from its first column never does).
+bool PrepareLineText(char* text, std::size_t length);
 
 // One line of the work file.
 struct WorkLine {
   uint32_t length;      // with its tag and its line end
   int32_t number : 24;  // from the tag: at most 99999
-  uint32_t level : 8;   // from the tag: 0 to 9
+  uint32_t level : 4;   // from the tag: 0 to 9
+  bool dotted : 1;      // its prepared text holds a '.' (see PrepareLineText)
 };
 static_assert(sizeof(WorkLine) == 8, "one per line of the work file");
 
@@ -62,6 +65,7 @@ struct WorkCursor {
 // The current line of a pass.
 struct PassLine {
   const char* text = nullptr;  // prepared (folded, comment cut), terminated
+  bool dotted = false;         // the prepared text holds a '.': it may hold .END
   const char* raw = nullptr;   // as read, after the tag, with its line end
   std::size_t rawLength = 0;
 };

@@ -23,7 +23,7 @@ TEST(FoldToUpper, KeepsQuotedStretches) {
 
 // FoldToSemicolon works eight characters at a time where it can: it must
 // give what the plain way gives (the first ';' found by memchr, FoldToUpper
-// up to it) on texts of every length with quotes, NULs, ';', letters of both
+// up to it, and whether a '.' stands before it) on texts of every length with quotes, NULs, ';', letters of both
 // cases and bytes above 127 anywhere, including across word boundaries.
 TEST(FoldToSemicolon, AgreesWithFoldingUpToTheFirstSemicolon) {
   const char alphabet[] = {'a', 'z', 'A', 'Z', 'm', '`', '{', '@', '[', ' ', '\t', '0', ',', '.', '\'', '"',
@@ -42,10 +42,16 @@ TEST(FoldToSemicolon, AgreesWithFoldingUpToTheFirstSemicolon) {
     std::string expected = text;
     char* cut = static_cast<char*>(std::memchr(&expected[0], ';', length));
     FoldToUpper(&expected[0], cut ? static_cast<std::size_t>(cut - expected.data()) : length);
+    // A '.' is looked for up to the ';' or a NUL before it.
+    const std::size_t before = cut ? static_cast<std::size_t>(cut - expected.data()) : length;
+    const std::size_t scanned = std::strlen(text.c_str()) < before ? std::strlen(text.c_str()) : before;
+    const bool expectedDot = std::memchr(text.data(), '.', scanned) != nullptr;
     std::string folded = text;
-    char* found = FoldToSemicolon(&folded[0], length);
+    bool dot = !expectedDot;
+    char* found = FoldToSemicolon(&folded[0], length, &dot);
     ASSERT_EQ(folded, expected) << "round " << round;
     ASSERT_EQ(found ? found - folded.data() : -1, cut ? cut - expected.data() : -1) << "round " << round;
+    ASSERT_EQ(dot, expectedDot) << "round " << round;
   }
 }
 

@@ -81,25 +81,30 @@ TEST(LineTag, WrittenInBothForms) {
   }
 }
 
-// Folded outside quotes and cut at the first ';' after the first character.
+// Folded outside quotes and cut at the first ';' after the first character;
+// whether a '.' stands in what is left.
 TEST(PrepareLineText, FoldsAndCutsTheComment) {
   const struct {
     const char* text;
     const char* prepared;
+    bool dotted;
   } cases[] = {
-      {"loop lda #'a' ; count\n", "LOOP LDA #'a' "},
-      {" .byte 'a;b' \n", " .BYTE 'a"},  // quotes give no protection from the comment
-      {"; all comment\n", "; all comment\n"},
-      {";x; y\n", ";x"},  // a ';' in the first column stays: the line is empty
-      {"\n", "\n"},
-      {"", ""},
-      {"lab\"x;y\"z\n", "LAB\"x"},
+      {"loop lda #'a' ; count\n", "LOOP LDA #'a' ", false},
+      {" .byte 'a;b' \n", " .BYTE 'a", true},  // quotes give no protection from the comment
+      {"; all comment. \n", "; all comment. \n", false},
+      {";x; y\n", ";x", false},  // a ';' in the first column stays: the line is empty
+      {"\n", "\n", false},
+      {"", "", false},
+      {"lab\"x;y\"z\n", "LAB\"x", false},
+      {"  lda #'.' ; .end\n", "  LDA #'.' ", true},
+      {"  nop ; .end\n", "  NOP ", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::string text = c.text;
-    PrepareLineText(&text[0], text.size());
+    const bool dotted = PrepareLineText(&text[0], text.size());
     EXPECT_STREQ(text.c_str(), c.prepared);
+    EXPECT_EQ(dotted, c.dotted);
   }
 }
 
