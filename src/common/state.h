@@ -131,15 +131,16 @@ struct CachedToken {
 };
 inline constexpr uint8_t kSymbolLiteral = 0xFF;
 
-// One expression kept: its position in the prepared text and its first
-// token, or, for an expression that is one number or name alone (the most
-// common kind), that token itself.
+// One expression kept: its position in the prepared text and, for an
+// expression that is one number or name alone (the most common kind), that
+// token itself; for any other, a token of kind kTokenRun whose value is
+// where its tokens start.
 struct CachedExpressionAt {
   uint32_t offset = 0;
-  uint32_t firstToken = 0;  // kSingleOperand: the expression is `operand` alone
   CachedToken operand;
 };
-inline constexpr uint32_t kSingleOperand = UINT32_MAX;
+static_assert(sizeof(CachedExpressionAt) == 12, "a kept expression stays small: most lines have one or two");
+inline constexpr uint8_t kTokenRun = 0xFF;  // no TokenKind has this value
 
 // The expressions of the work file, each lexed once, kept line by line in
 // the order the lines are read, so that every pass finds them where it reads.

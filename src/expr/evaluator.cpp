@@ -201,8 +201,9 @@ EvalCode EvaluateSingle(AssemblyState& state, const CachedToken& operand, int32_
 // From the token cache when the expression is kept there, else from its text.
 EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
   const CachedExpressionAt* kept = CachedExpression(state, text);
-  if (kept != nullptr && kept->firstToken == kSingleOperand) return EvaluateSingle(state, kept->operand, value);
-  state.cachedNext = kept != nullptr ? &state.tokenCache.tokens[kept->firstToken] : nullptr;
+  if (kept != nullptr && kept->operand.kind != kTokenRun) return EvaluateSingle(state, kept->operand, value);
+  state.cachedNext =
+      kept != nullptr ? &state.tokenCache.tokens[static_cast<uint32_t>(kept->operand.value)] : nullptr;
   state.cursor = text;
   EvalCode code = EvaluateTokens(state, value);
   state.cachedNext = nullptr;

@@ -17,11 +17,12 @@ constexpr uint32_t kMaxExpressionsPerLine = 63;
 constexpr std::size_t kMaxExpressions = std::size_t{1} << 26;
 
 // Lexes the expression at `text` into the cache; false (nothing kept) when it
-// has too many tokens. A number or name alone is kept in `single` instead
-// (and *firstToken is kSingleOperand): evaluating it needs that token only.
+// has too many tokens. A number or name alone is kept in `single` instead:
+// evaluating it needs that token only. Otherwise `single` becomes a token of
+// kind kTokenRun that gives where the tokens start.
 // Each token is written once, where it is kept: a token put together on the
 // stack and copied whole would be read back before its parts are stored.
-bool Lex(AssemblyState& state, const char* text, uint32_t* firstToken, CachedToken* single) {
+bool Lex(AssemblyState& state, const char* text, CachedToken* single) {
   std::vector<CachedToken>& tokens = state.tokenCache.tokens;
   const std::size_t first = tokens.size();
   state.cachedNext = nullptr;
@@ -58,10 +59,10 @@ bool Lex(AssemblyState& state, const char* text, uint32_t* firstToken, CachedTok
     single->first = t.first;
     single->literal = t.literal;
     tokens.resize(first);
-    *firstToken = kSingleOperand;
     return true;
   }
-  *firstToken = static_cast<uint32_t>(first);
+  single->kind = kTokenRun;
+  single->value = static_cast<int32_t>(first);  // below kMaxCachedTokens
   return true;
 }
 
@@ -106,9 +107,8 @@ const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* tex
       cache.expressions.size() + kMaxExpressionsPerLine >= kMaxExpressions) {
     return nullptr;
   }
-  uint32_t first = 0;
   CachedToken single;
-  if (!Lex(state, text, &first, &single)) return nullptr;
+  if (!Lex(state, text, &single)) return nullptr;
   // The line's expressions stay together: a line that gets one more after
   // other lines got theirs moves its own to the end first.
   if (kept != 0 && firstKept + kept != cache.expressions.size()) {
@@ -123,7 +123,6 @@ const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* tex
   cache.expressions.emplace_back();
   CachedExpressionAt& expression = cache.expressions.back();
   expression.offset = offset;
-  expression.firstToken = first;
   expression.operand.value = single.value;
   expression.operand.kind = single.kind;
   expression.operand.keyword = single.keyword;
