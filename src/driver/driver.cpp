@@ -116,8 +116,8 @@ void ReserveWorkFile(WorkFile& work, const std::string& sourcePath) {
   PathInfo info = QueryPath(sourcePath);
   if (info.kind != PATH_REGULAR || info.size == 0) return;
   const uint64_t size = info.size < kCap ? info.size : kCap;
-  work.data.reserve(static_cast<std::size_t>(size + size / 2 + 4096));
-  work.folded.reserve(static_cast<std::size_t>(size + size / 8 + 4096));
+  ReserveText(work.data, static_cast<std::size_t>(size + size / 2 + 4096));
+  ReserveText(work.folded, static_cast<std::size_t>(size + size / 8 + 4096));
   work.lines.reserve(static_cast<std::size_t>(size / 20 + 256));
 }
 
@@ -345,7 +345,7 @@ int Assemble(AssemblyState& state) {
   }
   OutFile workOut;
   if (!CreateWorkFile(state, workOut, workName)) return 1;
-  OutWrite(workOut, work.data.data(), work.data.size());
+  OutWrite(workOut, work.data.bytes.get(), work.data.size);
   if (!OutClose(workOut)) {
     ReportFileProblem(state, FILE_CANNOT_CREATE, workName);
     DeleteWorkFile(state);
@@ -366,7 +366,7 @@ int Assemble(AssemblyState& state) {
   // Every symbol is entered now: a line decoded once and an expression lexed
   // once serve every later pass.
   StartLineDecoding(state, work.lines.size());
-  StartTokenCache(state, work.folded.data(), work.folded.data() + work.folded.size(), work.lines.size());
+  StartTokenCache(state, work.folded.bytes.get(), work.folded.bytes.get() + work.folded.size, work.lines.size());
   if (!RunPass2(state, work)) return FailRun(state);
   if (!RunPass3(state, work)) return FailRun(state);
   int pass4Errors = RunPass4(state, work);

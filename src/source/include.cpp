@@ -171,7 +171,7 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     const char* line = data;
     const void* nul = mayHoldNul ? std::memchr(line, '\0', size) : nullptr;
     std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : size;
-    if (ctx.lines >= kMaxExpandedLines || work.data.size() + 1 + kLineTagLength + length > kMaxExpandedBytes)
+    if (ctx.lines >= kMaxExpandedLines || work.data.size + 1 + kLineTagLength + length > kMaxExpandedBytes)
       return {EXPAND_TOO_LARGE, level, name};
     ++ctx.lines;
     AppendWorkLine(work, level, state.levelLineNumbers[level], line, length);

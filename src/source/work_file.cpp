@@ -1,6 +1,7 @@
 #include "source/work_file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/chars.h"
 
@@ -68,19 +69,37 @@ void ApplyLineTag(AssemblyState& state, LineTagValue tag) {
 
 }  // namespace
 
+void ReserveText(TextBuffer& text, std::size_t capacity) {
+  if (capacity <= text.capacity) return;
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  if (text.size != 0) std::memcpy(bigger.get(), text.bytes.get(), text.size);
+  text.bytes = std::move(bigger);
+  text.capacity = capacity;
+}
+
+char* ExtendText(TextBuffer& text, std::size_t count) {
+  if (count > text.capacity - text.size) {
+    std::size_t want = text.capacity < 2048 ? 4096 : 2 * text.capacity;
+    if (want - text.size < count) want = text.size + count;
+    ReserveText(text, want);
+  }
+  char* at = text.bytes.get() + text.size;
+  text.size += count;
+  return at;
+}
+
 void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text, std::size_t length) {
   if (work.lineOpen) {
     // The line before gets the line end it lacked: in the work file, in its
     // prepared text (where it stands before the terminator) and in its length.
-    work.data.push_back('\n');
-    work.folded.back() = '\n';
-    work.folded.push_back('\0');
+    *ExtendText(work.data, 1) = '\n';
+    work.folded.bytes[work.folded.size - 1] = '\n';
+    *ExtendText(work.folded, 1) = '\0';
     ++work.lines.back().length;
   }
-  char tag[kLineTagLength];
-  WriteLineTag(tag, level, number);
-  work.data.append(tag, kLineTagLength);
-  work.data.append(text, length);
+  char* line = ExtendText(work.data, kLineTagLength + length);
+  WriteLineTag(line, level, number);
+  std::memcpy(line + kLineTagLength, text, length);
   // The expansion is bounded at 256 MiB, so a line's length fits 32 bits. The
   // tag read back gives the level and the number again (at most 99999 lines a file).
   WorkLine entry;
@@ -89,10 +108,10 @@ void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text,
   entry.level = static_cast<uint32_t>(level);
   entry.dotted = false;
   work.lines.push_back(entry);
-  const std::size_t offset = work.folded.size();
-  work.folded.append(text, length);
-  work.folded.push_back('\0');
-  work.lines.back().dotted = PrepareLineText(&work.folded[offset], length);
+  char* prepared = ExtendText(work.folded, length + 1);
+  std::memcpy(prepared, text, length);
+  prepared[length] = '\0';
+  work.lines.back().dotted = PrepareLineText(prepared, length);
   work.lineOpen = length == 0 || text[length - 1] != '\n';
 }
 
@@ -100,12 +119,12 @@ bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor
   if (cursor.index >= work.lines.size()) return false;
   state.lineIndex = static_cast<int32_t>(cursor.index);
   const WorkLine& info = work.lines[cursor.index++];
-  const char* begin = work.data.data() + cursor.position;
+  const char* begin = work.data.bytes.get() + cursor.position;
   const std::size_t length = info.length;
   const std::size_t skip = TagPart(length);
   line.raw = begin + skip;
   line.rawLength = length - skip;
-  line.text = work.folded.data() + cursor.foldedPosition;
+  line.text = work.folded.bytes.get() + cursor.foldedPosition;
   line.dotted = info.dotted;
   ApplyLineTag(state, {static_cast<int>(info.level), info.number});
   state.workLine = begin;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,21 @@ struct WorkLine {
 };
 static_assert(sizeof(WorkLine) == 8, "one per line of the work file");
 
+// Text that grows at its end. Appending copies the new bytes and nothing
+// else: no terminator is kept and no byte is cleared beforehand.
+struct TextBuffer {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+};
+// Makes room for `capacity` bytes in all.
+void ReserveText(TextBuffer& text, std::size_t capacity);
+// Makes room for `count` more bytes, counts them in, and returns where they go.
+char* ExtendText(TextBuffer& text, std::size_t count);
+
 struct WorkFile {
-  std::string data;    // the work file's text, tags and all
-  std::string folded;  // every line's text after its tag, prepared and terminated, one after another
+  TextBuffer data;    // the work file's text, tags and all
+  TextBuffer folded;  // every line's text after its tag, prepared and terminated, one after another
   std::vector<WorkLine> lines;
   bool lineOpen = false;  // the last line lacks its line end
 };

@@ -40,7 +40,7 @@ class Expansion : public ::testing::Test {
     work_ = WorkFile{};
     return ExpandIncludes(*state_, main, main, 0, work_);
   }
-  const std::string& WorkText() const { return work_.data; }
+  std::string WorkText() const { return std::string(work_.data.bytes.get(), work_.data.size); }
   std::string Report(const ExpandResult& r) {
     ReportExpandFailure(*state_, r);
     return state_->console.buffer;

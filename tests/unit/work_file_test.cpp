@@ -44,7 +44,7 @@ TEST(LineTag, AppliedLineByLine) {
   AppendWorkLine(work, 3, 2, "x\n", 2);
   AppendWorkLine(work, 1, 7, "x\n", 2);
   AppendWorkLine(work, 0, 5, "x\n", 2);
-  EXPECT_EQ(work.data, "i300002 x\ni100007 x\n 000005 x\n");
+  EXPECT_EQ(std::string(work.data.bytes.get(), work.data.size), "i300002 x\ni100007 x\n 000005 x\n");
   auto state = std::make_unique<AssemblyState>();
   WorkCursor cursor;
   PassLine line;
@@ -117,7 +117,8 @@ TEST(WorkFile, AppendedAndReadLineByLine) {
   AppendWorkLine(work, 1, 1, ".include x", 10);  // its text ended at a NUL
   AppendWorkLine(work, 0, 2, "@ nop\n", 6);
   AppendWorkLine(work, 0, 3, "", 0);
-  EXPECT_EQ(work.data, " 000001 start lda #1 ; one\ni100001 .include x\n 000002 @ nop\n 000003 ");
+  EXPECT_EQ(std::string(work.data.bytes.get(), work.data.size),
+            " 000001 start lda #1 ; one\ni100001 .include x\n 000002 @ nop\n 000003 ");
   ASSERT_EQ(work.lines.size(), 4u);
   AssemblyState state;
   WorkCursor cursor;
