@@ -5,23 +5,45 @@
 
 #include "common/chars.h"
 
+namespace {
+
+// "00" to "99": a tag's digits are written two at a time.
+struct DigitPairs {
+  char text[200];
+};
+
+constexpr DigitPairs MakeDigitPairs() {
+  DigitPairs t{};
+  for (int i = 0; i < 100; ++i) {
+    t.text[2 * i] = static_cast<char>('0' + i / 10);
+    t.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}
+
+constexpr DigitPairs kDigitPairs = MakeDigitPairs();
+
+void WritePair(char* at, uint32_t n) {
+  at[0] = kDigitPairs.text[2 * n];
+  at[1] = kDigitPairs.text[2 * n + 1];
+}
+
+}  // namespace
+
 void WriteLineTag(char* tag, int level, int32_t number) {
-  int32_t n = number;
+  // Line numbers count from 1; the tag holds their last six (or five) digits.
+  const uint32_t n = static_cast<uint32_t>(number) % 1000000;
+  WritePair(tag + 5, n % 100);
+  WritePair(tag + 3, n / 100 % 100);
   if (level == 0) {
     // " %.6d "
     tag[0] = ' ';
-    for (int i = 6; i >= 1; --i) {
-      tag[i] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    }
+    WritePair(tag + 1, n / 10000);
   } else {
     // "i%1d%.5d "
     tag[0] = 'i';
     tag[1] = static_cast<char>('0' + level);
-    for (int i = 6; i >= 2; --i) {
-      tag[i] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    }
+    tag[2] = static_cast<char>('0' + n / 10000 % 10);
   }
   tag[7] = ' ';
 }

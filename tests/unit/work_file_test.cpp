@@ -70,7 +70,8 @@ TEST(LineTag, WrittenInBothForms) {
     int level;
     int32_t number;
     const char* tag;
-  } cases[] = {{0, 12, " 000012 "}, {0, 99999, " 099999 "}, {2, 34, "i200034 "}, {9, 1, "i900001 "}};
+  } cases[] = {{0, 1, " 000001 "},   {0, 12, " 000012 "},   {0, 99999, " 099999 "}, {0, 45078, " 045078 "},
+               {2, 34, "i200034 "},   {9, 1, "i900001 "},    {1, 99999, "i199999 "}, {3, 10203, "i310203 "}};
   for (const auto& c : cases) {
     char tag[kLineTagLength + 1] = {};
     WriteLineTag(tag, c.level, c.number);
