@@ -156,7 +156,7 @@ struct TokenCache {
     uint32_t count : 6;
     LineExpressions() : first(0), count(0) {}
   };
-  std::vector<LineExpressions> lines;  // by work-file line
+  std::vector<LineExpressions> lines;  // by work-file line, as far as lines were read
   std::size_t lineCount = 0;           // the work file's lines
   int32_t lastLine = -1;               // the line and the expression found last
   uint32_t lastFound = 0;

@@ -73,9 +73,8 @@ void StartTokenCache(AssemblyState& state, const char* begin, const char* end, s
   state.tokenCache.textBegin = begin;
   state.tokenCache.textEnd = end;
   state.tokenCache.lineCount = lines;
-  // An entry for every line; room for what a typical program keeps beside
-  // them, touched only as it is used.
-  state.tokenCache.lines.resize(lines);
+  // Room for what a typical program keeps; memory is touched only as it is used.
+  state.tokenCache.lines.reserve(lines);
   state.tokenCache.expressions.reserve(2 * lines);
   state.tokenCache.tokens.reserve(4 * lines);
 }
@@ -85,6 +84,7 @@ const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* tex
   if (text < cache.textBegin || text >= cache.textEnd) return nullptr;
   const std::size_t lineIndex = static_cast<std::size_t>(state.lineIndex);
   if (state.lineIndex < 0 || lineIndex >= cache.lineCount) return nullptr;
+  if (lineIndex >= cache.lines.size()) cache.lines.resize(lineIndex + 1);  // the lines come in order
   TokenCache::LineExpressions& line = cache.lines[lineIndex];
   const uint32_t offset = static_cast<uint32_t>(text - cache.textBegin);
   const uint32_t firstKept = line.first;
