@@ -179,7 +179,7 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
 
     // ".INCLUDE" counts before the comment only, where the prepared text
     // shows whether a '.' stands at all.
-    if (!work.lines.back().dotted || !MayInclude(line, length)) continue;
+    if (work.lines.back().dotted == 0 || !MayInclude(line, length)) continue;
     folded.assign(line, length);
     FoldToUpper(&folded[0]);
     const char* text = folded.c_str();

@@ -128,12 +128,12 @@ void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text,
   entry.length = static_cast<uint32_t>(kLineTagLength + length);
   entry.number = number;
   entry.level = static_cast<uint32_t>(level);
-  entry.dotted = false;
+  entry.dotted = 0;
   work.lines.push_back(entry);
   char* prepared = ExtendText(work.folded, length + 1);
   std::memcpy(prepared, text, length);
   prepared[length] = '\0';
-  work.lines.back().dotted = PrepareLineText(prepared, length);
+  work.lines.back().dotted = PrepareLineText(prepared, length) ? 1 : 0;
   work.lineOpen = length == 0 || text[length - 1] != '\n';
 }
 
@@ -147,7 +147,7 @@ bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor
   line.raw = begin + skip;
   line.rawLength = length - skip;
   line.text = work.folded.bytes.get() + cursor.foldedPosition;
-  line.dotted = info.dotted;
+  line.dotted = info.dotted != 0;
   ApplyLineTag(state, {static_cast<int>(info.level), info.number});
   state.workLine = begin;
   state.workLineLength = length;

@@ -39,7 +39,7 @@ struct WorkLine {
   uint32_t length;      // with its tag and its line end
   int32_t number : 24;  // from the tag: at most 99999
   uint32_t level : 4;   // from the tag: 0 to 9
-  bool dotted : 1;      // its prepared text holds a '.' (see PrepareLineText)
+  uint32_t dotted : 1;  // its prepared text holds a '.' (see PrepareLineText)
 };
 static_assert(sizeof(WorkLine) == 8, "one per line of the work file");
 
