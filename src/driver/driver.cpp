@@ -345,7 +345,7 @@ int Assemble(AssemblyState& state) {
   }
   OutFile workOut;
   if (!CreateWorkFile(state, workOut, workName)) return 1;
-  OutWrite(workOut, work.data.bytes.get(), work.data.size);
+  if (work.data.size != 0) OutWrite(workOut, work.data.bytes.get(), work.data.size);  // an empty source has no text at all
   if (!OutClose(workOut)) {
     ReportFileProblem(state, FILE_CANNOT_CREATE, workName);
     DeleteWorkFile(state);

@@ -217,6 +217,19 @@ std::vector<HostileCase> Cases() {
   std::vector<HostileCase> t;
   const std::string longText(100000, 'x');
 
+  // An empty source has no line at all: the passes run over nothing and say
+  // that END and ORG are missing; the object files are empty.
+  t.push_back({"empty_source",
+               {{"prog.orv", ""}},
+               {},
+               {"prog.orv"},
+               0,
+               "pass 1\npass 2\nWARNING! No .END directive. Assuming End-Of-File.\n"
+               "WARNING! No ORG directive.\npass 3\npass 4\n",
+               kCompleted,
+               {{"PROG.h6x", ""}, {"PROG.h65", ""}},
+               {{"PROG.log", "NUMBER OF SOURCE LINES: 0\n"}}});
+
   // A NUL byte ends the text of its line: the rest of the line is not read.
   t.push_back({"nul_in_label_column",
                {{"prog.orv", Program("\0ABEL   NOP\n        NOP\n"s)}},
