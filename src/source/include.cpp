@@ -103,7 +103,7 @@ bool OpenSource(AssemblyState& state, ExpandContext& ctx, const std::string& nam
     source.text = ctx.texts[static_cast<std::size_t>(seen)].get();
     return true;
   }
-  if (!LineReaderOpen(source.reader, name, true)) {
+  if (!LineReaderOpen(source.reader, name)) {
     ctx.byName[name] = kNotOpened;
     return false;
   }

@@ -18,12 +18,12 @@ bool Refill(LineReader& r) {
   r.blockEnd = n;
   // Looked for once in the whole block, so that most lines need not be searched.
   r.blockHasNul = std::memchr(r.block.data(), '\0', n) != nullptr;
-  r.blockHasCtrlZ = r.sourceText && std::memchr(r.block.data(), 0x1A, n) != nullptr;
+  r.blockHasCtrlZ = std::memchr(r.block.data(), 0x1A, n) != nullptr;
   return true;
 }
 }  // namespace
 
-bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText) {
+bool LineReaderOpen(LineReader& reader, const std::string& name) {
   LineReaderClose(reader);
   reader = LineReader{};
   // Directories, devices and pipes are not read: a device such as /dev/zero
@@ -33,7 +33,6 @@ bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText
   reader.identity = info.identity;
   reader.stream = std::fopen(name.c_str(), "rb");
   if (reader.stream == nullptr) return false;
-  reader.sourceText = sourceText;
   // A small file gets a block of its own size: an include read many times
   // costs no more than its text.
   std::size_t blockSize = info.size < kBlockSize ? static_cast<std::size_t>(info.size) + 1 : kBlockSize;
@@ -87,7 +86,7 @@ bool LineReaderNext(LineReader& r) {
     r.lineSize = r.line.size();
   }
   if (r.lineSize == 0 || r.readError) return false;
-  if (r.sourceText && r.lineSize >= 2 && r.lineData[r.lineSize - 1] == '\n' && r.lineData[r.lineSize - 2] == '\r') {
+  if (r.lineSize >= 2 && r.lineData[r.lineSize - 1] == '\n' && r.lineData[r.lineSize - 2] == '\r') {
     // CR LF reads as LF.
     if (r.lineData != r.line.data()) r.line.assign(r.lineData, r.lineSize);
     r.line.erase(r.line.size() - 2, 1);

@@ -8,11 +8,11 @@
 
 #include "common/platform.h"
 
-// Reads a file in large blocks. A line is everything up to and including its
-// "\n"; a last line without one is still a line. Lines have no length limit.
+// Reads a source file in large blocks. A line is everything up to and
+// including its "\n"; a last line without one is still a line. Lines have no
+// length limit. CR LF reads as LF, and a Ctrl-Z byte ends the file.
 struct LineReader {
   std::FILE* stream = nullptr;
-  bool sourceText = false;  // CR LF reads as LF, and a Ctrl-Z byte ends the file
   bool atEnd = false;
   bool readError = false;
   std::vector<char> block;
@@ -28,7 +28,7 @@ struct LineReader {
 };
 
 // Opens `name` for reading. Returns false when it cannot be opened or is not a regular file.
-bool LineReaderOpen(LineReader& reader, const std::string& name, bool sourceText);
+bool LineReaderOpen(LineReader& reader, const std::string& name);
 // Makes the next line current (lineData, lineSize); false at the end of the
 // file, and when reading fails (readError is then set).
 bool LineReaderNext(LineReader& reader);
