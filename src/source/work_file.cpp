@@ -122,18 +122,18 @@ void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text,
   char* line = ExtendText(work.data, kLineTagLength + length);
   WriteLineTag(line, level, number);
   std::memcpy(line + kLineTagLength, text, length);
+  char* prepared = ExtendText(work.folded, length + 1);
+  std::memcpy(prepared, text, length);
+  prepared[length] = '\0';
+  const bool dotted = PrepareLineText(prepared, length);
   // The expansion is bounded at 256 MiB, so a line's length fits 32 bits. The
   // tag read back gives the level and the number again (at most 99999 lines a file).
   WorkLine entry;
   entry.length = static_cast<uint32_t>(kLineTagLength + length);
   entry.number = number;
   entry.level = static_cast<uint32_t>(level);
-  entry.dotted = 0;
+  entry.dotted = dotted ? 1 : 0;
   work.lines.push_back(entry);
-  char* prepared = ExtendText(work.folded, length + 1);
-  std::memcpy(prepared, text, length);
-  prepared[length] = '\0';
-  work.lines.back().dotted = PrepareLineText(prepared, length) ? 1 : 0;
   work.lineOpen = length == 0 || text[length - 1] != '\n';
 }
 
