@@ -59,32 +59,38 @@ uint64_t FoldWord(uint64_t word) {
 
 }  // namespace
 
-char* FoldToSemicolon(char* text, std::size_t length, bool* dot) {
+char* FoldToSemicolon(char* text, std::size_t length, bool* dot, bool* changed) {
   char* p = text;
   char* end = text + length;
   bool sawDot = false;
+  uint64_t folded = 0;  // not 0 once some letter was folded
   for (;;) {
     while (end - p >= 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
       if (!IsPlainWord(word)) break;
       sawDot = sawDot || HasByte(word, '.');
-      word = FoldWord(word);
-      std::memcpy(p, &word, 8);
+      const uint64_t upper = FoldWord(word);
+      folded |= upper ^ word;
+      std::memcpy(p, &upper, 8);
       p += 8;
     }
     if (p >= end) {
       *dot = sawDot;
+      *changed = folded != 0;
       return nullptr;
     }
     const char c = *p;
     if (!HasClass(c, CC_LIST_STOP) || c == ',') {
       sawDot = sawDot || c == '.';
-      *p++ = kUpper.map[static_cast<unsigned char>(c)];
+      const char upper = kUpper.map[static_cast<unsigned char>(c)];
+      folded |= static_cast<unsigned char>(upper ^ c);
+      *p++ = upper;
       continue;
     }
     if (c == ';') {
       *dot = sawDot;
+      *changed = folded != 0;
       return p;
     }
     if (c != '\0') {
@@ -101,6 +107,7 @@ char* FoldToSemicolon(char* text, std::size_t length, bool* dot) {
     }
     // A NUL, or a quote left open: nothing more is folded.
     *dot = sawDot;
+    *changed = folded != 0;
     return p < end ? static_cast<char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p))) : nullptr;
   }
 }

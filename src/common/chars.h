@@ -57,8 +57,9 @@ void FoldToUpper(char* text, std::size_t length);
 // Finds the first ';' of the `length` characters at `text`, quoted or not,
 // and folds what stands before it as FoldToUpper does, in one pass over the
 // text. Returns the ';', or nullptr when there is none; *dot tells whether a
-// '.' stands before it (quoted or not; up to a NUL, if one comes first).
-char* FoldToSemicolon(char* text, std::size_t length, bool* dot);
+// '.' stands before it (quoted or not; up to a NUL, if one comes first), and
+// *changed whether some letter was folded.
+char* FoldToSemicolon(char* text, std::size_t length, bool* dot, bool* changed);
 // The first position at or after `p` that is not a blank.
 inline const char* SkipBlanks(const char* p) {
   while (IsBlank(*p)) ++p;

@@ -131,7 +131,7 @@ struct CachedToken {
 };
 inline constexpr uint8_t kSymbolLiteral = 0xFF;
 
-// One expression kept: its position in the prepared text and, for an
+// One expression kept: its position in its line's prepared text and, for an
 // expression that is one number or name alone (the most common kind), that
 // token itself; for any other, a token of kind kTokenRun whose value is
 // where its tokens start.
@@ -147,8 +147,6 @@ inline constexpr uint8_t kTokenRun = 0xFF;  // no TokenKind has this value
 // An expression's last token is the one the lexer stays at (an end or bad
 // token with an empty text).
 struct TokenCache {
-  const char* textBegin = nullptr;  // the text whose expressions are kept; others are lexed every time
-  const char* textEnd = nullptr;
   std::vector<CachedToken> tokens;
   std::vector<CachedExpressionAt> expressions;
   struct LineExpressions {
@@ -299,9 +297,10 @@ struct AssemblyState {
   uint64_t maxObjectBytes = kMaxObjectBytes;  // the bound on object.byteCount
 
   // --- the current line as the listing needs it (set by the driver) ---
-  const char* workLine = nullptr;  // the work-file line, its tag included
+  const char* workLine = nullptr;  // the work-file line's text as read, after its tag, with its line end
   std::size_t workLineLength = 0;
   const char* foldedText = nullptr;  // its text as ProcessLine receives it (folded, comment cut)
+  std::size_t foldedTextLength = 0;  // the characters that text spans, its terminator not counted (a cut comes earlier)
 
   // --- open files (owned by the driver) ---
   OutFile console;

@@ -345,12 +345,13 @@ int Assemble(AssemblyState& state) {
   }
   OutFile workOut;
   if (!CreateWorkFile(state, workOut, workName)) return 1;
-  if (work.data.size != 0) OutWrite(workOut, work.data.bytes.get(), work.data.size);  // an empty source has no text at all
+  WriteWorkText(workOut, work);
   if (!OutClose(workOut)) {
     ReportFileProblem(state, FILE_CANNOT_CREATE, workName);
     DeleteWorkFile(state);
     return 1;
   }
+  EndWorkLines(work);
 
   if (!OpenOutput(state, state.log, DerivedName(state, ".log"))) {
     DeleteWorkFile(state);
@@ -366,7 +367,7 @@ int Assemble(AssemblyState& state) {
   // Every symbol is entered now: a line decoded once and an expression lexed
   // once serve every later pass.
   StartLineDecoding(state, work.lines.size());
-  StartTokenCache(state, work.folded.bytes.get(), work.folded.bytes.get() + work.folded.size, work.lines.size());
+  StartTokenCache(state, work.lines.size());
   if (!RunPass2(state, work)) return FailRun(state);
   if (!RunPass3(state, work)) return FailRun(state);
   int pass4Errors = RunPass4(state, work);

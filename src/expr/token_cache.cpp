@@ -68,10 +68,8 @@ bool Lex(AssemblyState& state, const char* text, CachedToken* single) {
 
 }  // namespace
 
-void StartTokenCache(AssemblyState& state, const char* begin, const char* end, std::size_t lines) {
+void StartTokenCache(AssemblyState& state, std::size_t lines) {
   state.tokenCache = TokenCache{};
-  state.tokenCache.textBegin = begin;
-  state.tokenCache.textEnd = end;
   state.tokenCache.lineCount = lines;
   // Room for what a typical program keeps; memory is touched only as it is used.
   state.tokenCache.lines.reserve(lines);
@@ -81,12 +79,14 @@ void StartTokenCache(AssemblyState& state, const char* begin, const char* end, s
 
 const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* text) {
   TokenCache& cache = state.tokenCache;
-  if (text < cache.textBegin || text >= cache.textEnd) return nullptr;
+  // An expression is known by where it starts in its line's text.
+  const char* lineText = state.foldedText;
+  if (lineText == nullptr || text < lineText || text > lineText + state.foldedTextLength) return nullptr;
   const std::size_t lineIndex = static_cast<std::size_t>(state.lineIndex);
   if (state.lineIndex < 0 || lineIndex >= cache.lineCount) return nullptr;
   if (lineIndex >= cache.lines.size()) cache.lines.resize(lineIndex + 1);  // the lines come in order
   TokenCache::LineExpressions& line = cache.lines[lineIndex];
-  const uint32_t offset = static_cast<uint32_t>(text - cache.textBegin);
+  const uint32_t offset = static_cast<uint32_t>(text - lineText);
   const uint32_t firstKept = line.first;
   const uint32_t kept = line.count;
   // A line's expressions are evaluated in the same order in every pass, so

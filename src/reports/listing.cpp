@@ -5,6 +5,7 @@
 #include "common/digits.h"
 #include "cpu6502/tables.h"
 #include "expr/evaluator.h"
+#include "source/work_file.h"
 #include "common/chars.h"
 
 // Rows are formatted by hand into a local buffer with the helpers of
@@ -123,11 +124,10 @@ void WriteListingLine(AssemblyState& state) {
   char* p = row;
   int columns = 0;
 
-  // Origin: the line tag as it stands, or the listing line number.
+  // Origin: the line's tag as the work file has it, or the listing line number.
   if (state.showSourceLines) {
-    std::size_t tag = lineLength < 8 ? lineLength : 8;
-    std::memcpy(p, line, tag);
-    p += tag;
+    WriteLineTag(p, state.includeLevel, state.sourceLineNumber);
+    p += kLineTagLength;
   } else {
     *p++ = ' ';
     p = PutSigned(p, state.listingLineNumber, 6);
@@ -198,10 +198,10 @@ void WriteListingLine(AssemblyState& state) {
     columns += 4;
   }
 
-  // Text: the source line after its tag without its line end, cut so that the
-  // row is at most COLS wide. A width below the fixed columns does not cut.
-  const char* text = lineLength > 8 ? line + 8 : line + lineLength;
-  std::size_t textLength = lineLength > 8 ? lineLength - 8 : 0;
+  // Text: the source line without its line end, cut so that the row is at
+  // most COLS wide. A width below the fixed columns does not cut.
+  const char* text = line;
+  std::size_t textLength = lineLength;
   if (textLength > 0 && text[textLength - 1] == '\n') --textLength;
   // The text ends at an embedded NUL, as a C string would.
   if (const void* nul = std::memchr(text, '\0', textLength)) {

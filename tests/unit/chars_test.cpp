@@ -23,7 +23,7 @@ TEST(FoldToUpper, KeepsQuotedStretches) {
 
 // FoldToSemicolon works eight characters at a time where it can: it must
 // give what the plain way gives (the first ';' found by memchr, FoldToUpper
-// up to it, and whether a '.' stands before it) on texts of every length with quotes, NULs, ';', letters of both
+// up to it, whether a '.' stands before it, and whether a letter changed) on texts of every length with quotes, NULs, ';', letters of both
 // cases and bytes above 127 anywhere, including across word boundaries.
 TEST(FoldToSemicolon, AgreesWithFoldingUpToTheFirstSemicolon) {
   const char alphabet[] = {'a', 'z', 'A', 'Z', 'm', '`', '{', '@', '[', ' ', '\t', '0', ',', '.', '\'', '"',
@@ -48,10 +48,13 @@ TEST(FoldToSemicolon, AgreesWithFoldingUpToTheFirstSemicolon) {
     const bool expectedDot = std::memchr(text.data(), '.', scanned) != nullptr;
     std::string folded = text;
     bool dot = !expectedDot;
-    char* found = FoldToSemicolon(&folded[0], length, &dot);
+    const bool expectedChange = expected != text;
+    bool changed = !expectedChange;
+    char* found = FoldToSemicolon(&folded[0], length, &dot, &changed);
     ASSERT_EQ(folded, expected) << "round " << round;
     ASSERT_EQ(found ? found - folded.data() : -1, cut ? cut - expected.data() : -1) << "round " << round;
     ASSERT_EQ(dot, expectedDot) << "round " << round;
+    ASSERT_EQ(changed, expectedChange) << "round " << round;
   }
 }
 

@@ -40,7 +40,12 @@ class Expansion : public ::testing::Test {
     work_ = WorkFile{};
     return ExpandIncludes(*state_, main, main, 0, work_);
   }
-  std::string WorkText() const { return std::string(work_.data.bytes.get(), work_.data.size); }
+  std::string WorkText() const {
+    OutFile out;
+    OutMemory(out);
+    WriteWorkText(out, work_);
+    return out.buffer;
+  }
   std::string Report(const ExpandResult& r) {
     ReportExpandFailure(*state_, r);
     return state_->console.buffer;

@@ -55,7 +55,8 @@ std::vector<int> Bytes(const AssemblyState& state) {
 ErrorCode Process(AssemblyState& state, const std::string& line) {
   std::vector<char> text(line.begin(), line.end());
   text.push_back('\0');
-  PrepareLineText(text.data(), line.size());
+  bool changed = false;
+  PrepareLineText(text.data(), line.size(), &changed);
   state.lineCodeLength = 0;
   return ProcessLine(state, text.data());
 }

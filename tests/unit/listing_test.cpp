@@ -51,13 +51,18 @@ struct Listing {
     StartListing(state);
   }
 
-  // One pass-4 line: its work-file line (tag included), bytes and flags.
+  // One pass-4 line: its work-file line (tag included: the level and number
+  // the driver would have set), bytes and flags.
   void Line(const std::string& workLine, const std::vector<uint8_t>& bytes = {}, int32_t address = 0,
             uint32_t flags = 0, bool instruction = false) {
-    work = workLine;
-    folded = work.size() > kLineTagLength ? work.substr(kLineTagLength) : std::string();
-    PrepareLineText(&folded[0], folded.size());
+    work = workLine.size() > kLineTagLength ? workLine.substr(kLineTagLength) : std::string();
+    folded = work;
+    bool changed = false;
+    PrepareLineText(&folded[0], folded.size(), &changed);
     folded.resize(std::strlen(folded.c_str()));
+    const LineTagValue tag = ReadLineTag(workLine.data(), workLine.size());
+    state.includeLevel = tag.level;
+    state.sourceLineNumber = tag.number;
     state.workLine = work.data();
     state.workLineLength = work.size();
     state.foldedText = folded.c_str();

@@ -42,8 +42,10 @@ void CheckAlike(const std::string& text) {
   AssemblyState cached = StateWithSymbols();
   EnterPass(lexed, 2);
   EnterPass(cached, 2);
-  StartTokenCache(cached, buffer.data(), buffer.data() + buffer.size() + 1, 1);
+  StartTokenCache(cached, 1);
   cached.lineIndex = 0;
+  cached.foldedText = buffer.c_str();
+  cached.foldedTextLength = buffer.size();
   for (int round = 0; round < 3; ++round) {
     int32_t a = 12345;
     int32_t b = 54321;
@@ -84,13 +86,15 @@ TEST(TokenCache, RandomExpressionsAlike) {
   }
 }
 
-// Text outside the range given to the cache is lexed as it is, every time.
+// Text outside the current line is lexed as it is, every time.
 TEST(TokenCache, TextElsewhereIsNotKept) {
   AssemblyState state = StateWithSymbols();
   std::string kept = "TEN+1";
   std::string elsewhere = "TEN+2";
-  StartTokenCache(state, kept.data(), kept.data() + kept.size() + 1, 1);
+  StartTokenCache(state, 1);
   state.lineIndex = 0;
+  state.foldedText = kept.c_str();
+  state.foldedTextLength = kept.size();
   EXPECT_NE(CachedExpression(state, kept.c_str()), nullptr);
   EXPECT_EQ(CachedExpression(state, elsewhere.c_str()), nullptr);
   std::size_t tokens = state.tokenCache.tokens.size();
@@ -100,7 +104,9 @@ TEST(TokenCache, TextElsewhereIsNotKept) {
   std::string longText;
   for (int i = 0; i < 300; ++i) longText += "1+";
   longText += "TEN";
-  StartTokenCache(state, longText.data(), longText.data() + longText.size() + 1, 1);
+  StartTokenCache(state, 1);
+  state.foldedText = longText.c_str();
+  state.foldedTextLength = longText.size();
   EXPECT_EQ(CachedExpression(state, longText.c_str()), nullptr);
   CheckAlike(longText);
 }

@@ -7,10 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "common/outfile.h"
 #include "common/state.h"
 #include "source/work_file.h"
 
 namespace {
+
+// The work file's text as it is written to disk.
+std::string WorkText(const WorkFile& work) {
+  OutFile out;
+  OutMemory(out);
+  WriteWorkText(out, work);
+  return out.buffer;
+}
 
 struct TagCase {
   const char* line;
@@ -44,7 +53,8 @@ TEST(LineTag, AppliedLineByLine) {
   AppendWorkLine(work, 3, 2, "x\n", 2);
   AppendWorkLine(work, 1, 7, "x\n", 2);
   AppendWorkLine(work, 0, 5, "x\n", 2);
-  EXPECT_EQ(std::string(work.data.bytes.get(), work.data.size), "i300002 x\ni100007 x\n 000005 x\n");
+  EXPECT_EQ(WorkText(work), "i300002 x\ni100007 x\n 000005 x\n");
+  EndWorkLines(work);
   auto state = std::make_unique<AssemblyState>();
   WorkCursor cursor;
   PassLine line;
@@ -89,23 +99,30 @@ TEST(PrepareLineText, FoldsAndCutsTheComment) {
     const char* text;
     const char* prepared;
     bool dotted;
+    bool changed;
   } cases[] = {
-      {"loop lda #'a' ; count\n", "LOOP LDA #'a' ", false},
-      {" .byte 'a;b' \n", " .BYTE 'a", true},  // quotes give no protection from the comment
-      {"; all comment. \n", "; all comment. \n", false},
-      {";x; y\n", ";x", false},  // a ';' in the first column stays: the line is empty
-      {"\n", "\n", false},
-      {"", "", false},
-      {"lab\"x;y\"z\n", "LAB\"x", false},
-      {"  lda #'.' ; .end\n", "  LDA #'.' ", true},
-      {"  nop ; .end\n", "  NOP ", false},
+      {"loop lda #'a' ; count\n", "LOOP LDA #'a' ", false, true},
+      {" .byte 'a;b' \n", " .BYTE 'a", true, true},  // quotes give no protection from the comment
+      {"; all comment. \n", "; all comment. \n", false, false},
+      {";x; y\n", ";x", false, true},  // a ';' in the first column stays: the line is empty
+      {"\n", "\n", false, false},
+      {"", "", false, false},
+      {"lab\"x;y\"z\n", "LAB\"x", false, true},
+      {"  lda #'.' ; .end\n", "  LDA #'.' ", true, true},
+      {"  nop ; .end\n", "  NOP ", false, true},
+      {"  NOP\n", "  NOP\n", false, false},
+      {"  LDA #'a'\n", "  LDA #'a'\n", false, false},  // a quoted letter is not folded
+      {"START .EQU $C000 ;\n", "START .EQU $C000 ", true, true},
+      {"  .BYTE \"x;\"\n", "  .BYTE \"x", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::string text = c.text;
-    const bool dotted = PrepareLineText(&text[0], text.size());
+    bool changed = !c.changed;
+    const bool dotted = PrepareLineText(&text[0], text.size(), &changed);
     EXPECT_STREQ(text.c_str(), c.prepared);
     EXPECT_EQ(dotted, c.dotted);
+    EXPECT_EQ(changed, c.changed);
   }
 }
 
@@ -118,8 +135,8 @@ TEST(WorkFile, AppendedAndReadLineByLine) {
   AppendWorkLine(work, 1, 1, ".include x", 10);  // its text ended at a NUL
   AppendWorkLine(work, 0, 2, "@ nop\n", 6);
   AppendWorkLine(work, 0, 3, "", 0);
-  EXPECT_EQ(std::string(work.data.bytes.get(), work.data.size),
-            " 000001 start lda #1 ; one\ni100001 .include x\n 000002 @ nop\n 000003 ");
+  EXPECT_EQ(WorkText(work), " 000001 start lda #1 ; one\ni100001 .include x\n 000002 @ nop\n 000003 ");
+  EndWorkLines(work);
   ASSERT_EQ(work.lines.size(), 4u);
   AssemblyState state;
   WorkCursor cursor;
@@ -139,13 +156,42 @@ TEST(WorkFile, AppendedAndReadLineByLine) {
       numbers.push_back(state.sourceLineNumber);
       levels.push_back(state.includeLevel);
       EXPECT_EQ(state.foldedText, line.text);
-      EXPECT_EQ(std::string(state.workLine, state.workLineLength).substr(kLineTagLength), raws.back());
+      EXPECT_EQ(std::string(state.workLine, state.workLineLength), raws.back());
+      EXPECT_EQ(state.foldedTextLength, line.rawLength);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"START LDA #1 ", ".INCLUDE X\n", "@ NOP\n", ""}));
     EXPECT_EQ(raws, (std::vector<std::string>{"start lda #1 ; one\n", ".include x\n", "@ nop\n", ""}));
     EXPECT_EQ(numbers, (std::vector<int32_t>{1, 1, 2, 3}));
     EXPECT_EQ(levels, (std::vector<int>{0, 1, 0, 0}));
   }
+}
+
+// A line that preparing leaves as it is keeps no copy of its own: a pass
+// reads it in the work file's text, ended where the next line's tag stood
+// (after the line end it was given, if it lacked one); the others read their copy.
+TEST(WorkFile, UnchangedLinesAreReadInPlace) {
+  WorkFile work;
+  AppendWorkLine(work, 0, 1, "  NOP\n", 6);
+  AppendWorkLine(work, 0, 2, "  LDA #'a' ; x\n", 15);
+  AppendWorkLine(work, 1, 1, "X .EQU 1", 8);  // its text ended at a NUL
+  AppendWorkLine(work, 0, 3, "  RTS", 5);
+  EXPECT_EQ(WorkText(work), " 000001   NOP\n 000002   LDA #'a' ; x\ni100001 X .EQU 1\n 000003   RTS");
+  std::vector<int> own;
+  for (const WorkLine& info : work.lines) own.push_back(static_cast<int>(info.ownText));
+  EXPECT_EQ(own, (std::vector<int>{0, 1, 0, 0}));
+  EXPECT_EQ(work.folded.size, 16u);  // the one copy, terminated
+  EndWorkLines(work);
+  AssemblyState state;
+  WorkCursor cursor;
+  PassLine line;
+  std::vector<std::string> texts;
+  std::vector<bool> inPlace;
+  while (NextWorkLine(state, work, cursor, line)) {
+    texts.push_back(line.text);
+    inPlace.push_back(line.text == line.raw);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"  NOP\n", "  LDA #'a' ", "X .EQU 1\n", "  RTS"}));
+  EXPECT_EQ(inPlace, (std::vector<bool>{true, false, true, true}));
 }
 
 }  // namespace
