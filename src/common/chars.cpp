@@ -132,13 +132,16 @@ void FoldToUpper(char* text, std::size_t length) {
   }
 }
 
-int CountCommas(const char* text) {
+int CountCommas(const char* text) { return CountCommas(text, nullptr, 0); }
+
+int CountCommas(const char* text, const char** after, int keep) {
   int count = 0;
   const char* p = NextListStop(text);
   for (;;) {
     char c = *p;
     if (c == '\0' || c == ';') return count;
     if (c == ',') {
+      if (count < keep) after[count] = p + 1;
       ++count;
       p = NextListStop(p + 1);
     } else {

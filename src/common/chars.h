@@ -76,6 +76,9 @@ inline const char* SkipName(const char* p) {
 }
 // Commas outside quotes before the first ';' outside quotes.
 int CountCommas(const char* text);
+// The same, with the position just after each of the first `keep` commas in
+// after[0..keep): what AfterNextComma gives from the text and from each of them.
+int CountCommas(const char* text, const char** after, int keep);
 // The position just after the next comma outside quotes (stopping at a ';'
 // outside quotes or the end), or nullptr when there is none.
 const char* AfterNextComma(const char* text);

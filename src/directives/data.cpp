@@ -7,6 +7,10 @@
 
 namespace {
 
+// A byte or word list keeps where this many of its items start while it
+// counts them.
+constexpr int kKeptListItems = 64;
+
 // Reads one delimited string into the LineCodeBuffer: 0 success, 1 missing
 // delimiter or empty text, 2 too long. `consumed` counts up to and including
 // the closing delimiter.
@@ -36,14 +40,18 @@ int CopyDelimitedString(AssemblyState& state, const char* text, std::size_t* con
 }  // namespace
 
 ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
-  int32_t items = CountCommas(operand) + 1;
+  // The items are counted first (the location counter moves before any is
+  // evaluated); the count keeps where the first ones start, so that only a
+  // long list is scanned again for the rest.
+  const char* starts[kKeptListItems];
+  int32_t items = CountCommas(operand, starts, kKeptListItems) + 1;
   state.locationCounter = WrapAdd(state.locationCounter, items);
   int32_t value = 0;
   if (EvaluateExpression(state, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   AppendCodeByte(state, static_cast<uint8_t>(value));
   const char* item = operand;
   for (int32_t i = 1; i < items; ++i) {
-    item = AfterNextComma(item);
+    item = i <= kKeptListItems ? starts[i - 1] : AfterNextComma(item);
     if (item == nullptr) break;
     ErrorCode code = EvaluateExpression(state, item, &value);
     AppendCodeByte(state, static_cast<uint8_t>(value));
@@ -53,7 +61,8 @@ ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
 }
 
 ErrorCode EmitWordList(AssemblyState& state, const char* operand) {
-  int32_t items = CountCommas(operand) + 1;
+  const char* starts[kKeptListItems];
+  int32_t items = CountCommas(operand, starts, kKeptListItems) + 1;
   state.locationCounter = WrapAdd(state.locationCounter, WrapMul(items, 2));
   bool failed = false;
   const char* item = operand;
@@ -62,7 +71,7 @@ ErrorCode EmitWordList(AssemblyState& state, const char* operand) {
     if (EvaluateExpression(state, item, &value) != ERR_NONE) failed = true;
     AppendCodeByte(state, static_cast<uint8_t>(value));
     AppendCodeByte(state, static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8));
-    item = AfterNextComma(item);
+    item = i + 1 < items && i < kKeptListItems ? starts[i] : AfterNextComma(item);
   }
   return failed ? ERR_SYNTAX : ERR_NONE;
 }

@@ -87,4 +87,23 @@ TEST(CountCommas, QuotesAndComments) {
   EXPECT_EQ(CountCommas(""), 0);
 }
 
+// Counting keeps where the items after the first start: what AfterNextComma
+// finds from the text and from each of them, for as many as were asked for.
+TEST(CountCommas, KeepsWhereTheItemsStart) {
+  for (const char* text : {"1, 2, 3", "'a,b', 3", "1,2 ; a, b", "\"x;y\",1", "',", "", ",,", "A,'B',\"C,D\",E"}) {
+    SCOPED_TRACE(text);
+    for (int keep = 0; keep < 4; ++keep) {
+      const char* after[4] = {};
+      const int count = CountCommas(text, after, keep);
+      EXPECT_EQ(count, CountCommas(text));
+      const char* item = text;
+      for (int i = 0; i < count && i < keep; ++i) {
+        item = AfterNextComma(item);
+        EXPECT_EQ(after[i], item);
+      }
+      for (int i = count < keep ? count : keep; i < 4; ++i) EXPECT_EQ(after[i], nullptr);
+    }
+  }
+}
+
 }  // namespace

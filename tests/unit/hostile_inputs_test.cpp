@@ -209,6 +209,22 @@ std::string RawRecord(uint32_t address, int count, const char* byte) {
   return s;
 }
 
+// The raw object lines of one source line's bytes from `address`, 16 to a line.
+std::string Records(uint32_t address, const std::vector<int>& bytes) {
+  std::string s;
+  char text[16];
+  for (std::size_t k = 0; k < bytes.size(); k += 16) {
+    std::snprintf(text, sizeof text, " %.4X ", static_cast<unsigned>(address + k));
+    s += text;
+    for (std::size_t i = k; i < bytes.size() && i < k + 16; ++i) {
+      std::snprintf(text, sizeof text, "%.2X ", static_cast<unsigned>(bytes[i]));
+      s += text;
+    }
+    s += "\n";
+  }
+  return s;
+}
+
 std::string Program(const std::string& body) { return "        .ORG $1000\n" + body + "        .END\n"; }
 
 // --- the table ---
@@ -306,6 +322,32 @@ std::vector<HostileCase> Cases() {
                kCompleted,
                {{"PROG.h6x", " 1000 EA \n"}},
                {{"PROG.lst", Row(2, "1000", "EA", std::string(53, 'L') + "\n")}}});
+  {
+    // Byte and word lists longer than the items their count keeps track of:
+    // the later items are found by scanning on, and every one is there.
+    std::string list, words;
+    std::vector<int> bytes, more = {'A', 'B'}, wordBytes;
+    for (int i = 0; i < 100; ++i) {
+      list += (i == 0 ? "" : ",") + std::to_string(i);
+      bytes.push_back(i);
+      more.push_back(i);
+    }
+    for (int i = 0; i < 70; ++i) {
+      words += (i == 0 ? "" : ",") + std::to_string(1000 + i);
+      wordBytes.push_back((1000 + i) & 0xFF);
+      wordBytes.push_back((1000 + i) >> 8);
+    }
+    t.push_back({"long_byte_and_word_lists",
+                 {{"prog.orv", Program("        .BYTE " + list + "\n        .BYTE 'A','B'," + list + "\n        .WORD " +
+                                       words + "\n")}},
+                 {},
+                 {"prog.orv"},
+                 0,
+                 kPasses,
+                 kCompleted,
+                 {{"PROG.h6x", Records(0x1000, bytes) + Records(0x1064, more) + Records(0x10CA, wordBytes)}},
+                 {}});
+  }
   {
     // Parentheses nest 1000 deep at most; the 1001st is a syntax error, and
     // the evaluation never recurses deeper than that.
