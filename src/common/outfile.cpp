@@ -41,6 +41,10 @@ void Drain(OutFile& out) {
 }
 
 void StartFile(OutFile& out, std::FILE* stream, const std::string& name) {
+  // The file's bytes go out a whole block at a time, each block in one
+  // write: a stream buffer of its own would cut every block in two, and the
+  // system keeps a file written in large aligned pieces in large pages.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
   out.stream = stream;
   out.ownsStream = true;
   out.name = name;
@@ -134,13 +138,19 @@ void OutWriteSlow(OutFile& out, const char* data, std::size_t length) {
     return;
   }
   if (out.stream == nullptr || out.block == nullptr) return;
+  // The block is filled to its last byte before it goes out, and whole
+  // blocks of `data` go out as they stand: the file is written in whole,
+  // aligned blocks.
+  const std::size_t room = kOutBlockSize - out.used;
+  std::memcpy(out.block.get() + out.used, data, room);
+  out.used = kOutBlockSize;
+  data += room;
+  length -= room;
   Drain(out);
-  if (length <= kOutBlockSize) {
-    std::memcpy(out.block.get(), data, length);
-    out.used = length;
-  } else {
-    WriteToStream(out, data, length);
-  }
+  const std::size_t whole = length - length % kOutBlockSize;
+  if (whole != 0) WriteToStream(out, data, whole);
+  std::memcpy(out.block.get(), data + whole, length - whole);
+  out.used = length - whole;
 }
 
 void OutPrintf(OutFile& out, const char* format, ...) {

@@ -52,7 +52,8 @@ void OutAttach(OutFile& out, std::FILE* stream);
 void OutMemory(OutFile& out);
 bool OutIsOpen(const OutFile& out);
 
-// Hands the waiting block to the stream, then `data` (used when it does not fit).
+// Writes `data` when it does not fit in the block: the block filled up and
+// handed to the stream, whole blocks of `data` after it, the rest kept.
 void OutWriteSlow(OutFile& out, const char* data, std::size_t length);
 
 inline void OutWrite(OutFile& out, const char* data, std::size_t length) {

@@ -36,6 +36,30 @@ TEST(OutFile, ReplacesAnExistingFileOnlyWhenCommitted) {
   }
 }
 
+// Pieces of every size against the block (smaller, exactly its room, one
+// more, several blocks at once) reach the file whole and in order.
+TEST(OutFile, PiecesOfEverySizeArriveInOrder) {
+  TempDir dir("orvik-outfile-");
+  const std::string name = dir.File("PROG.lst");
+  AssemblyState state;
+  OutMemory(state.console);
+  ASSERT_TRUE(OpenOutput(state, state.listing, name));
+  const std::size_t sizes[] = {1,  kOutBlockSize - 1, 1, kOutBlockSize, kOutBlockSize + 1, 3 * kOutBlockSize + 5,
+                               7,  kOutBlockSize - 7, 0, 2 * kOutBlockSize, 12345, 100};
+  std::string expected;
+  for (std::size_t size : sizes) {
+    // Every byte tells where it stands in the file, in its piece and in its block.
+    std::string piece(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) piece[i] = static_cast<char>('!' + (expected.size() + i * 7) % 89);
+    OutWrite(state.listing, piece.data(), piece.size());
+    expected += piece;
+  }
+  CloseOutput(state, state.listing);
+  CommitOutputs(state);
+  EXPECT_EQ(ReadFile(name), expected);
+  EXPECT_EQ(state.console.buffer, "");
+}
+
 // A file that passes its size limit fails like a full disk: its temporary
 // file goes, the earlier file stays, and the failure is reported.
 TEST(OutFile, PassingTheSizeLimitIsAFailedWrite) {
