@@ -141,7 +141,12 @@ void OutWriteSlow(OutFile& out, const char* data, std::size_t length) {
   // The block is filled to its last byte before it goes out, and whole
   // blocks of `data` go out as they stand: the file is written in whole,
   // aligned blocks.
-  const std::size_t room = kOutBlockSize - out.used;
+  const std::size_t room = out.used < kOutBlockSize ? kOutBlockSize - out.used : 0;
+  if (length <= room) {
+    std::memcpy(out.block.get() + out.used, data, length);
+    out.used += length;
+    return;
+  }
   std::memcpy(out.block.get() + out.used, data, room);
   out.used = kOutBlockSize;
   data += room;
