@@ -1,4 +1,4 @@
-// Hand-made number formatting for the reports: each helper gives exactly the bytes of the printf conversion named beside it.
+// Hand-made number formatting for the reports and the work file's line tags: each helper gives exactly the bytes of the printf conversion named beside it.
 #pragma once
 
 #include <cstddef>
