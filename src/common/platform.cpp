@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #endif
 #endif
@@ -69,6 +70,8 @@ bool RenameOver(const std::string& from, const std::string& to) {
 }
 
 bool RemoveFile(const char* name) { return _unlink(name) == 0; }
+
+void AdviseLargePages(void*, std::size_t) {}
 
 bool CalendarTime(std::time_t when, bool utc, std::tm* out) {
   return (utc ? gmtime_s(out, &when) : localtime_s(out, &when)) == 0;
@@ -141,6 +144,15 @@ bool RenameOver(const std::string& from, const std::string& to) {
 }
 
 bool RemoveFile(const char* name) { return unlink(name) == 0; }
+
+void AdviseLargePages(void* block, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(block, size, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
 
 bool CalendarTime(std::time_t when, bool utc, std::tm* out) {
   return (utc ? gmtime_r(&when, out) : localtime_r(&when, out)) != nullptr;

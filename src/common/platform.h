@@ -1,6 +1,7 @@
 // The operating-system calls the assembler cannot do without, one small function each, for POSIX and Windows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -44,6 +45,12 @@ bool RenameOver(const std::string& from, const std::string& to);
 // Removes the directory entry `name` (a link, not its target). Safe to call
 // from a signal handler. False when it cannot be removed.
 bool RemoveFile(const char* name);
+
+// Asks the system to back the memory at `block` (`size` bytes, aligned to
+// large pages) with large pages where it can: one first touch then readies
+// a large page at once. Only a hint: nothing happens where there is no such
+// request.
+void AdviseLargePages(void* block, std::size_t size);
 
 // The calendar fields of `when`, in UTC or local time. False when the
 // conversion cannot represent the instant.

@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/outfile.h"
 #include "common/platform.h"
+#include "common/run_memory.h"
 
 // Status bits of the current line (pass 4) or of the pass so far (passes 2 and 3).
 enum : uint32_t {
@@ -147,14 +148,14 @@ inline constexpr uint8_t kTokenRun = 0xFF;  // no TokenKind has this value
 // An expression's last token is the one the lexer stays at (an end or bad
 // token with an empty text).
 struct TokenCache {
-  std::vector<CachedToken> tokens;
-  std::vector<CachedExpressionAt> expressions;
+  RunVector<CachedToken> tokens;
+  RunVector<CachedExpressionAt> expressions;
   struct LineExpressions {
     uint32_t first : 26;  // in `expressions`
     uint32_t count : 6;
     LineExpressions() : first(0), count(0) {}
   };
-  std::vector<LineExpressions> lines;  // by work-file line, as far as lines were read
+  RunVector<LineExpressions> lines;  // by work-file line, as far as lines were read
   std::size_t lineCount = 0;           // the work file's lines
   int32_t lastLine = -1;               // the line and the expression found last
   uint32_t lastFound = 0;
@@ -214,6 +215,10 @@ struct RunFiles {
 };
 
 struct AssemblyState {
+  // The block the run's large buffers take their room from; first, so that
+  // it goes last, after every buffer that lies in it.
+  RunMemory runMemory;
+
   // --- run settings (command line) ---
   int32_t symbolCapacity = kDefaultSymbolCapacity;
   int32_t anonymousCapacity = kDefaultAnonymousCapacity;
@@ -247,7 +252,7 @@ struct AssemblyState {
   int32_t currentLabel = -1;       // index of the most recent label line's symbol
   // The lines of the work file decoded so far, in order (passes read them
   // in order); decodedLinesWanted is 0 when lines are not kept decoded.
-  std::vector<DecodedLine> decodedLines;
+  RunVector<DecodedLine> decodedLines;
   std::size_t decodedLinesWanted = 0;
 
   // --- options (PRINT, FILES and friends) ---

@@ -91,8 +91,10 @@ ErrorCode RunLine(AssemblyState& state, const char* text, const DecodedLine& lin
 
 }  // namespace
 
+std::size_t LineDecodingBytes(std::size_t lines) { return lines * sizeof(DecodedLine); }
+
 void StartLineDecoding(AssemblyState& state, std::size_t lines) {
-  state.decodedLines.clear();
+  state.decodedLines = RunVector<DecodedLine>(RunAllocator<DecodedLine>(state.runMemory));
   state.decodedLines.reserve(lines);  // filled as pass 2 reads the lines, in order
   state.decodedLinesWanted = lines;
 }

@@ -16,3 +16,5 @@
 // Keeps the decoded form of each of the work file's `lines` lines from now
 // on; pass 1 must be over, so that every label is known.
 void StartLineDecoding(AssemblyState& state, std::size_t lines);
+// The room StartLineDecoding reserves for `lines` lines, in bytes.
+std::size_t LineDecodingBytes(std::size_t lines);

@@ -110,15 +110,25 @@ void ResetForPass(AssemblyState& state, int pass) {
 // Room for the expansion of a source of this size: its text and a tag per
 // line, twice (as read and prepared), and an entry per line, assuming lines
 // of 20 characters or more (up to a cap; included files and longer sources
-// grow the buffers). Only what is used is ever touched.
-void ReserveWorkFile(WorkFile& work, const std::string& sourcePath) {
+// grow the buffers). The run's block is sized for these and for what the
+// later passes keep of as many lines; only what is used is ever touched.
+void ReserveWorkFile(AssemblyState& state, WorkFile& work, const std::string& sourcePath) {
   constexpr uint64_t kCap = uint64_t{64} << 20;
   PathInfo info = QueryPath(sourcePath);
   if (info.kind != PATH_REGULAR || info.size == 0) return;
-  const uint64_t size = info.size < kCap ? info.size : kCap;
-  ReserveText(work.data, static_cast<std::size_t>(size + size / 2 + 4096));
-  ReserveText(work.folded, static_cast<std::size_t>(size + size / 8 + 4096));
-  work.lines.reserve(static_cast<std::size_t>(size / 20 + 256));
+  const std::size_t size = static_cast<std::size_t>(info.size < kCap ? info.size : kCap);
+  const std::size_t text = size + size / 2 + 4096;
+  const std::size_t folded = size + size / 8 + 4096;
+  const std::size_t lines = size / 20 + 256;
+  constexpr std::size_t kPieces = 8;  // each piece may lose a few bytes to alignment
+  ReserveRunMemory(state.runMemory, text + folded + lines * sizeof(WorkLine) + LineDecodingBytes(lines) +
+                                        TokenCacheBytes(lines) + kPieces * alignof(std::max_align_t));
+  work.data.block = state.runMemory.block.get();
+  work.folded.block = state.runMemory.block.get();
+  work.lines = RunVector<WorkLine>(RunAllocator<WorkLine>(state.runMemory));
+  ReserveText(work.data, text);
+  ReserveText(work.folded, folded);
+  work.lines.reserve(lines);
 }
 
 // Ends a run that fails after the log exists.
@@ -301,7 +311,7 @@ void ReleaseRunMemory(AssemblyState& state) {
   state.symbols = SymbolTable{};
   state.anonymous = AnonymousLabelTable{};
   state.object = ObjectData{};
-  state.decodedLines = std::vector<DecodedLine>{};
+  state.decodedLines = RunVector<DecodedLine>{};
   state.decodedLinesWanted = 0;
   state.tokenCache = TokenCache{};
   state.lineCode.clear();
@@ -337,7 +347,7 @@ int Assemble(AssemblyState& state) {
   state.maxIncludeLevel = 0;
   for (int32_t& n : state.levelLineNumbers) n = 0;
   if (!CheckWorkFileName(state, workName)) return 1;
-  ReserveWorkFile(work, state.sourcePath);
+  ReserveWorkFile(state, work, state.sourcePath);
   ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, work);
   if (expanded.failure != EXPAND_OK) {
     ReportExpandFailure(state, expanded);

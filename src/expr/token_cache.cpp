@@ -16,6 +16,11 @@ constexpr std::size_t kMaxCachedTokens = std::size_t{1} << 22;
 constexpr uint32_t kMaxExpressionsPerLine = 63;
 constexpr std::size_t kMaxExpressions = std::size_t{1} << 26;
 
+// Room for what a typical program keeps: per line, two expressions and four
+// tokens that are not an operand alone. Memory is touched only as it is used.
+constexpr std::size_t kReservedExpressionsPerLine = 2;
+constexpr std::size_t kReservedTokensPerLine = 4;
+
 // Lexes the expression at `text` into the cache; false (nothing kept) when it
 // has too many tokens. A number or name alone is kept in `single` instead:
 // evaluating it needs that token only. Otherwise `single` becomes a token of
@@ -23,7 +28,7 @@ constexpr std::size_t kMaxExpressions = std::size_t{1} << 26;
 // Each token is written once, where it is kept: a token put together on the
 // stack and copied whole would be read back before its parts are stored.
 bool Lex(AssemblyState& state, const char* text, CachedToken* single) {
-  std::vector<CachedToken>& tokens = state.tokenCache.tokens;
+  RunVector<CachedToken>& tokens = state.tokenCache.tokens;
   const std::size_t first = tokens.size();
   state.cachedNext = nullptr;
   state.cursor = text;
@@ -68,13 +73,22 @@ bool Lex(AssemblyState& state, const char* text, CachedToken* single) {
 
 }  // namespace
 
+std::size_t TokenCacheBytes(std::size_t lines) {
+  return lines * (sizeof(TokenCache::LineExpressions) + kReservedExpressionsPerLine * sizeof(CachedExpressionAt) +
+                  kReservedTokensPerLine * sizeof(CachedToken));
+}
+
 void StartTokenCache(AssemblyState& state, std::size_t lines) {
-  state.tokenCache = TokenCache{};
-  state.tokenCache.lineCount = lines;
-  // Room for what a typical program keeps; memory is touched only as it is used.
-  state.tokenCache.lines.reserve(lines);
-  state.tokenCache.expressions.reserve(2 * lines);
-  state.tokenCache.tokens.reserve(4 * lines);
+  TokenCache& cache = state.tokenCache;
+  cache = TokenCache{};
+  const RunAllocator<char> from(state.runMemory);
+  cache.lines = RunVector<TokenCache::LineExpressions>(from);
+  cache.expressions = RunVector<CachedExpressionAt>(from);
+  cache.tokens = RunVector<CachedToken>(from);
+  cache.lineCount = lines;
+  cache.lines.reserve(lines);
+  cache.expressions.reserve(kReservedExpressionsPerLine * lines);
+  cache.tokens.reserve(kReservedTokensPerLine * lines);
 }
 
 const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* text) {

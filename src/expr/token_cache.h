@@ -10,6 +10,8 @@
 // state.foldedTextLength characters after it), which stays in place for the
 // whole run.
 void StartTokenCache(AssemblyState& state, std::size_t lines);
+// The room StartTokenCache reserves for `lines` lines, in bytes.
+std::size_t TokenCacheBytes(std::size_t lines);
 // The kept form of the expression at `text` on the current line
 // (state.lineIndex): its tokens, or its one operand; lexed now when it was
 // not yet. nullptr when the

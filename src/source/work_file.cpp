@@ -50,9 +50,15 @@ void ApplyLineTag(AssemblyState& state, LineTagValue tag) {
 
 void ReserveText(TextBuffer& text, std::size_t capacity) {
   if (capacity <= text.capacity) return;
-  std::unique_ptr<char[]> bigger(new char[capacity]);
-  if (text.size != 0) std::memcpy(bigger.get(), text.bytes.get(), text.size);
-  text.bytes = std::move(bigger);
+  std::unique_ptr<char[]> owned;
+  char* bigger = static_cast<char*>(TakeRunMemory(text.block, capacity));
+  if (bigger == nullptr) {
+    owned.reset(new char[capacity]);
+    bigger = owned.get();
+  }
+  if (text.size != 0) std::memcpy(bigger, text.bytes, text.size);
+  text.bytes = bigger;
+  text.owned = std::move(owned);
   text.capacity = capacity;
 }
 
@@ -62,7 +68,7 @@ char* ExtendText(TextBuffer& text, std::size_t count) {
     if (want - text.size < count) want = text.size + count;
     ReserveText(text, want);
   }
-  char* at = text.bytes.get() + text.size;
+  char* at = text.bytes + text.size;
   text.size += count;
   return at;
 }
@@ -103,14 +109,14 @@ void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text,
 }
 
 void WriteWorkText(OutFile& out, const WorkFile& work) {
-  if (work.data.size != 0) OutWrite(out, work.data.bytes.get(), work.data.size);  // an empty source has no text at all
+  if (work.data.size != 0) OutWrite(out, work.data.bytes, work.data.size);  // an empty source has no text at all
 }
 
 void EndWorkLines(WorkFile& work) {
   // Each line's terminator takes the first character of the next line's tag;
   // the last line's is added after it.
   *ExtendText(work.data, 1) = '\0';
-  char* at = work.data.bytes.get();
+  char* at = work.data.bytes;
   for (const WorkLine& info : work.lines) {
     at += info.length;
     *at = '\0';
@@ -122,14 +128,14 @@ bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor
   state.lineIndex = static_cast<int32_t>(cursor.index);
   const WorkLine& info = work.lines[cursor.index++];
   // Every work-file line has its tag, of which only the level and the number count now.
-  const char* raw = work.data.bytes.get() + cursor.position + kLineTagLength;
+  const char* raw = work.data.bytes + cursor.position + kLineTagLength;
   const std::size_t rawLength = info.length - kLineTagLength;
   line.raw = raw;
   line.rawLength = rawLength;
   // Lines with and without a copy of their own mix in any order: the choice
   // is made without a branch.
   const bool own = info.ownText != 0;
-  line.text = own ? work.folded.bytes.get() + cursor.foldedPosition : raw;
+  line.text = own ? work.folded.bytes + cursor.foldedPosition : raw;
   cursor.foldedPosition += own ? rawLength + 1 : 0;
   line.dotted = info.dotted != 0;
   ApplyLineTag(state, {static_cast<int>(info.level), info.number});

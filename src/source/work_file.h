@@ -72,10 +72,14 @@ static_assert(sizeof(WorkLine) == 8, "one per line of the work file");
 
 // Text that grows at its end. Appending copies the new bytes and nothing
 // else: no terminator is kept and no byte is cleared beforehand.
+// Its room comes from the run's block first when it has one, from the heap
+// otherwise.
 struct TextBuffer {
-  std::unique_ptr<char[]> bytes;
+  char* bytes = nullptr;          // `owned`, or a piece of the run's block
+  std::unique_ptr<char[]> owned;  // the room taken from the heap, if any
   std::size_t size = 0;
   std::size_t capacity = 0;
+  RunBlock* block = nullptr;
 };
 // Makes room for `capacity` bytes in all.
 void ReserveText(TextBuffer& text, std::size_t capacity);
@@ -88,7 +92,7 @@ char* ExtendText(TextBuffer& text, std::size_t count);
 struct WorkFile {
   TextBuffer data;    // the work file's text, tags and all; then each line's text terminated in place (EndWorkLines)
   TextBuffer folded;  // the prepared text of each line that has its own, terminated, one after another
-  std::vector<WorkLine> lines;
+  RunVector<WorkLine> lines;
   bool lineOpen = false;  // the last line lacks its line end
 };
 

@@ -1,0 +1,199 @@
+// The run's block of memory: pieces handed out in order, the heap when they do not fit, and the same outputs whichever holds the buffers.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/run_memory.h"
+#include "common/state.h"
+#include "driver/driver.h"
+#include "source/work_file.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RunMemory, NoBlockBelowHalfALargePage) {
+  RunMemory memory;
+  ReserveRunMemory(memory, kLargePageSize / 2 - 1);
+  EXPECT_EQ(memory.block, nullptr);
+  // Without a block every piece comes from the heap.
+  RunVector<int> numbers{RunAllocator<int>(memory)};
+  numbers.assign(1000, 7);
+  EXPECT_EQ(numbers[999], 7);
+  EXPECT_EQ(TakeRunMemory(memory.block.get(), 16), nullptr);
+  EXPECT_FALSE(HoldsRunMemory(memory.block.get(), numbers.data()));
+}
+
+TEST(RunMemory, PiecesInOrderThenTheHeap) {
+  RunMemory memory;
+  ReserveRunMemory(memory, kLargePageSize + 1);
+  ASSERT_NE(memory.block, nullptr);
+  RunBlock* block = memory.block.get();
+  EXPECT_EQ(block->size, 2 * kLargePageSize);  // whole large pages
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block->base) % kLargePageSize, 0u);
+  ReserveRunMemory(memory, 8 * kLargePageSize);  // a block exists: nothing changes
+  EXPECT_EQ(memory.block.get(), block);
+  EXPECT_EQ(block->size, 2 * kLargePageSize);
+
+  char* first = static_cast<char*>(TakeRunMemory(block, 3));
+  char* second = static_cast<char*>(TakeRunMemory(block, 5));
+  EXPECT_EQ(first, block->base);
+  EXPECT_EQ(second, block->base + alignof(std::max_align_t));  // aligned for any object
+  EXPECT_TRUE(HoldsRunMemory(block, second + 4));
+  EXPECT_EQ(TakeRunMemory(block, block->size), nullptr);  // does not fit what is left
+  char* rest = static_cast<char*>(TakeRunMemory(block, block->size - 2 * alignof(std::max_align_t)));
+  EXPECT_EQ(rest, block->base + 2 * alignof(std::max_align_t));
+  EXPECT_TRUE(HoldsRunMemory(block, block->base + block->size - 1));
+  EXPECT_FALSE(HoldsRunMemory(block, block->base + block->size));
+  EXPECT_EQ(TakeRunMemory(block, 1), nullptr);  // full
+
+  // A full block sends a vector to the heap; moving the memory keeps the block where it is.
+  RunMemory moved = std::move(memory);
+  EXPECT_EQ(moved.block.get(), block);
+  RunVector<int> numbers{RunAllocator<int>(moved)};
+  numbers.assign(100, 3);
+  EXPECT_FALSE(HoldsRunMemory(block, numbers.data()));
+}
+
+TEST(RunMemory, VectorsAndTextsGrowOutOfTheBlock) {
+  RunMemory memory;
+  ReserveRunMemory(memory, kLargePageSize);
+  ASSERT_NE(memory.block, nullptr);
+  RunBlock* block = memory.block.get();
+
+  RunVector<uint32_t> numbers{RunAllocator<uint32_t>(memory)};
+  numbers.reserve(1000);
+  EXPECT_TRUE(HoldsRunMemory(block, numbers.data()));
+  for (uint32_t i = 0; i < 1000; ++i) numbers.push_back(i * 7);
+  EXPECT_TRUE(HoldsRunMemory(block, numbers.data()));
+  // Past what the block holds, the vector moves to the heap with every element.
+  numbers.resize(kLargePageSize / sizeof(uint32_t) + 1);
+  EXPECT_FALSE(HoldsRunMemory(block, numbers.data()));
+  for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(numbers[i], i * 7) << i;
+
+  TextBuffer text;
+  text.block = block;
+  ReserveText(text, 100);
+  EXPECT_TRUE(HoldsRunMemory(block, text.bytes));
+  EXPECT_EQ(text.owned, nullptr);
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    std::copy(piece.begin(), piece.end(), ExtendText(text, piece.size()));
+    expected += piece;
+  }
+  // Grown from 100 bytes while the block still had room: its pieces come from there.
+  EXPECT_TRUE(HoldsRunMemory(block, text.bytes));
+  ASSERT_EQ(std::string(text.bytes, text.size), expected);
+  ReserveText(text, 2 * kLargePageSize);  // more than the block has left
+  EXPECT_FALSE(HoldsRunMemory(block, text.bytes));
+  EXPECT_EQ(text.owned.get(), text.bytes);
+  EXPECT_EQ(std::string(text.bytes, text.size), expected);
+}
+
+// A program big enough for a block: labels, mixed case, comments, byte
+// lists, expressions, references forward and back, and an include.
+std::string BigProgram() {
+  std::string text = "        .TITLE BLOCKS\n        .FILES INTHEX,MOTSREC\n        .PRINT XREF\n        *= $1000\n";
+  for (int i = 0; i < 9000; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 9) {
+      case 0: text += "Lab" + n + "   lda #<(Lab" + n + " + " + n + ")   ; low byte\n"; break;
+      case 1: text += "        STA Lab" + std::to_string(i - 1) + ",X\n"; break;
+      case 2: text += "        .BYTE " + n + " & $FF,'q',$" + std::to_string(i % 90 + 10) + ",%1010\n"; break;
+      case 3: text += ";   a comment line " + n + "\n"; break;
+      case 4: text += "        bne Lab" + std::to_string(i - 4) + "\n"; break;
+      case 5: text += "        .WORD Lab" + std::to_string(i + 4 < 9000 ? i + 4 : 0) + ",Lab" + std::to_string(i - 5) + "\n"; break;
+      case 6: text += "\n"; break;
+      case 7: text += "        LDA (Lab" + std::to_string(i - 7) + " & $FF),y ; indirect\n"; break;
+      default: text += "        jsr Lab" + std::to_string(i - 8) + "\n"; break;
+    }
+  }
+  text += "        .INCLUDE PART.INC\n        .END\n";
+  return text;
+}
+
+struct RunResult {
+  int status = -1;
+  std::string console;
+  std::map<std::string, std::string> files;
+  std::size_t blockUsed = 0;
+  bool hadBlock = false;
+};
+
+enum BlockSetUp { BLOCK_AS_RUN, BLOCK_NONE, BLOCK_TOO_SMALL };
+
+RunResult AssembleIn(const fs::path& dir, BlockSetUp setUp) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "prog.orv", std::ios::binary) << BigProgram();
+  std::ofstream(dir / "PART.INC", std::ios::binary) << "Tail    rts\n        .BYTE 1,2,3\n";
+  AssemblyState state;
+  OutMemory(state.console);
+  if (setUp == BLOCK_NONE) state.runMemory.block.reset(new RunBlock);  // no room at all
+  if (setUp == BLOCK_TOO_SMALL) {
+    // Room for the work file's text, not for its prepared copies: some
+    // buffers lie in the block, the others on the heap.
+    state.runMemory.block.reset(new RunBlock);
+    state.runMemory.block->size = 600000;
+    state.runMemory.block->base = static_cast<char*>(::operator new(600000, std::align_val_t{kLargePageSize}));
+  }
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  SetEnvironment("SOURCE_DATE_EPOCH", kTestEpoch);
+  const char* argv[] = {"orvik", "prog.orv"};
+  RunResult result;
+  result.status = RunAssembler(state, 2, argv, nullptr);
+  fs::current_path(before);
+  result.console = state.console.buffer;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    result.files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  }
+  result.hadBlock = state.runMemory.block != nullptr && state.runMemory.block->base != nullptr;
+  if (result.hadBlock) result.blockUsed = state.runMemory.block->used;
+  fs::remove_all(dir);
+  return result;
+}
+
+TEST(RunMemory, SameOutputsWhereverTheBuffersLie) {
+  const fs::path dir = fs::temp_directory_path() / ("orvik-run-memory-" + std::to_string(getpid()));
+  const RunResult inBlock = AssembleIn(dir, BLOCK_AS_RUN);
+  const RunResult onHeap = AssembleIn(dir, BLOCK_NONE);
+  const RunResult split = AssembleIn(dir, BLOCK_TOO_SMALL);
+  // The run made its own block and put its buffers there; the small block
+  // took the first of them and the heap the rest.
+  ASSERT_TRUE(inBlock.hadBlock);
+  EXPECT_GT(inBlock.blockUsed, std::size_t{1} << 20);
+  EXPECT_FALSE(onHeap.hadBlock);
+  ASSERT_TRUE(split.hadBlock);
+  EXPECT_GT(split.blockUsed, 0u);
+  EXPECT_LT(split.blockUsed, inBlock.blockUsed);
+
+  EXPECT_EQ(inBlock.status, 0) << inBlock.console;
+  for (const char* name : {"PROG.lst", "PROG.h6x", "PROG.h65", "PROG.hex", "PROG.mot", "PROG.xrf", "PROG.log"}) {
+    ASSERT_EQ(inBlock.files.count(name), 1u) << name;
+  }
+  EXPECT_NE(inBlock.files.at("PROG.lst").find("Tail    rts"), std::string::npos);
+  EXPECT_EQ(inBlock.status, onHeap.status);
+  EXPECT_EQ(inBlock.status, split.status);
+  EXPECT_EQ(inBlock.console, onHeap.console);
+  EXPECT_EQ(inBlock.console, split.console);
+  ASSERT_EQ(inBlock.files.size(), onHeap.files.size());
+  ASSERT_EQ(inBlock.files.size(), split.files.size());
+  for (const auto& file : inBlock.files) {
+    EXPECT_TRUE(onHeap.files.at(file.first) == file.second) << file.first << " differs with the buffers on the heap";
+    EXPECT_TRUE(split.files.at(file.first) == file.second) << file.first << " differs with a block too small";
+  }
+}
+
+}  // namespace
