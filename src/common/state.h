@@ -112,7 +112,7 @@ struct DumpRow {
 // formats and the ROM image are all written from these rows, so a file that
 // fails to be written spoils no other.
 struct ObjectData {
-  std::vector<DumpRow> rows;
+  RunVector<DumpRow> rows;
   bool rowOpen = false;   // false while no row is open (the next record starts one)
   int64_t expected = 0;   // the address the next byte of the open row would have
   uint64_t byteCount = 0; // bytes kept in the rows

@@ -122,7 +122,8 @@ void ReserveWorkFile(AssemblyState& state, WorkFile& work, const std::string& so
   const std::size_t lines = size / 20 + 256;
   constexpr std::size_t kPieces = 8;  // each piece may lose a few bytes to alignment
   ReserveRunMemory(state.runMemory, text + folded + lines * sizeof(WorkLine) + LineDecodingBytes(lines) +
-                                        TokenCacheBytes(lines) + kPieces * alignof(std::max_align_t));
+                                        TokenCacheBytes(lines) + ObjectRowBytes(lines) +
+                                        kPieces * alignof(std::max_align_t));
   work.data.block = state.runMemory.block.get();
   work.folded.block = state.runMemory.block.get();
   work.lines = RunVector<WorkLine>(RunAllocator<WorkLine>(state.runMemory));
@@ -281,7 +282,7 @@ int RunPass4(AssemblyState& state, const WorkFile& work) {
   AnnouncePass(state, 4);
   OpenOutput(state, state.listing, DerivedName(state, ".lst"));
   OpenOutput(state, state.rawObject, DerivedName(state, ".h6x"));
-  BeginObjectRecords(state);
+  BeginObjectRecords(state, work.lines.size());
   StartListing(state);
   return RunLines(state, work, RuleOf(4));
 }

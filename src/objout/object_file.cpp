@@ -8,6 +8,10 @@
 namespace {
 
 constexpr int kBytesPerLine = 16;
+// A row takes the code of several lines: about one row in seven lines in
+// programs of code and tables, so the room for one in four lines is seldom
+// outgrown.
+constexpr std::size_t kLinesPerRow = 4;
 
 // Appends "<address> " with at least four digits.
 std::size_t PutAddress(char* out, uint64_t address) {
@@ -45,8 +49,12 @@ void PlaceRecord(ObjectData& data, uint32_t recordAddress, const uint8_t* bytes,
 
 }  // namespace
 
-void BeginObjectRecords(AssemblyState& state) {
+std::size_t ObjectRowBytes(std::size_t lines) { return lines / kLinesPerRow * sizeof(DumpRow); }
+
+void BeginObjectRecords(AssemblyState& state, std::size_t lines) {
   state.object = ObjectData{};
+  state.object.rows = RunVector<DumpRow>(RunAllocator<DumpRow>(state.runMemory));
+  state.object.rows.reserve(lines / kLinesPerRow);
 }
 
 void EndObjectRecords(AssemblyState& state) { CloseOutput(state, state.rawObject); }

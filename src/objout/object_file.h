@@ -1,13 +1,17 @@
 // The raw per-line object records of pass 4 and the merged object dump built from them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "common/state.h"
 
 // Starts the object records of pass 4, once state.rawObject is open (or could
-// not be created): the rows of the object data start empty.
-void BeginObjectRecords(AssemblyState& state);
+// not be created): the rows of the object data start empty, with room for
+// the code of about `lines` lines.
+void BeginObjectRecords(AssemblyState& state, std::size_t lines);
+// The room BeginObjectRecords reserves for `lines` lines, in bytes.
+std::size_t ObjectRowBytes(std::size_t lines);
 // Closes the raw object file after pass 4, reporting a failed write.
 void EndObjectRecords(AssemblyState& state);
 // Appends the current line's record to state.rawObject, places its bytes in

@@ -45,7 +45,7 @@ class ObjectOutputTest : public ::testing::Test {
   // Opens the raw object file as the driver does at the start of pass 4.
   void OpenRaw() {
     ASSERT_TRUE(OpenOutput(state_, state_.rawObject, base_ + ".h6x"));
-    BeginObjectRecords(state_);
+    BeginObjectRecords(state_, 0);
   }
   void CloseRaw() {
     EndObjectRecords(state_);

@@ -71,7 +71,7 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
   OutMemory(state.console);
   OutMemory(state.log);
   ASSERT_TRUE(OpenOutput(state, state.rawObject, base + ".h6x"));
-  BeginObjectRecords(state);
+  BeginObjectRecords(state, 0);
   std::vector<int> covered(static_cast<std::size_t>(size), -1);  // byte at each index, -1 = gap
   uint32_t seed = 12345;
   for (const Block& block : blocks) {
