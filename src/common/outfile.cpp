@@ -140,18 +140,21 @@ void OutWriteSlow(OutFile& out, const char* data, std::size_t length) {
   if (out.stream == nullptr || out.block == nullptr) return;
   // The block is filled to its last byte before it goes out, and whole
   // blocks of `data` go out as they stand: the file is written in whole,
-  // aligned blocks.
+  // aligned blocks. An empty block stays empty until the whole blocks of
+  // `data` are out (the work file's text goes out without a copy).
   const std::size_t room = out.used < kOutBlockSize ? kOutBlockSize - out.used : 0;
   if (length <= room) {
     std::memcpy(out.block.get() + out.used, data, length);
     out.used += length;
     return;
   }
-  std::memcpy(out.block.get() + out.used, data, room);
-  out.used = kOutBlockSize;
-  data += room;
-  length -= room;
-  Drain(out);
+  if (out.used != 0) {
+    std::memcpy(out.block.get() + out.used, data, room);
+    out.used = kOutBlockSize;
+    data += room;
+    length -= room;
+    Drain(out);
+  }
   const std::size_t whole = length - length % kOutBlockSize;
   if (whole != 0) WriteToStream(out, data, whole);
   std::memcpy(out.block.get(), data + whole, length - whole);

@@ -37,15 +37,18 @@ TEST(OutFile, ReplacesAnExistingFileOnlyWhenCommitted) {
 }
 
 // Pieces of every size against the block (smaller, exactly its room, one
-// more, several blocks at once) reach the file whole and in order.
+// more, several blocks at once, into an empty block first and again once a
+// piece ended on a block's end) reach the file whole and in order.
 TEST(OutFile, PiecesOfEverySizeArriveInOrder) {
   TempDir dir("orvik-outfile-");
   const std::string name = dir.File("PROG.lst");
   AssemblyState state;
   OutMemory(state.console);
   ASSERT_TRUE(OpenOutput(state, state.listing, name));
-  const std::size_t sizes[] = {1,  kOutBlockSize - 1, 1, kOutBlockSize, kOutBlockSize + 1, 3 * kOutBlockSize + 5,
-                               7,  kOutBlockSize - 7, 0, 2 * kOutBlockSize, 12345, 100};
+  const std::size_t sizes[] = {2 * kOutBlockSize + 3, 2 * kOutBlockSize - 3, kOutBlockSize + 9, 1,
+                               kOutBlockSize - 1,     1,                     kOutBlockSize,     kOutBlockSize + 1,
+                               3 * kOutBlockSize + 5, 7,                     kOutBlockSize - 7, 0,
+                               2 * kOutBlockSize,     12345,                 100};
   std::string expected;
   for (std::size_t size : sizes) {
     // Every byte tells where it stands in the file, in its piece and in its block.
