@@ -1,4 +1,5 @@
-// libFuzzer target: one whole assembly run per input, in a fresh directory.
+// libFuzzer target: one whole assembly run per input, in a fresh directory,
+// its buffers split between a block of the run's memory and the heap.
 //
 // The input is a source tree. Its bytes are cut at each line "#--FILE--" into
 // the main source prog.orv and up to two included files INC1.INC and INC2.INC.
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -204,7 +206,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const char* argv[] = {"orvik", "prog.orv", nullptr};
   std::rewind(g_devNull);
-  int status = RunOrvik(2, argv, g_devNull, g_devNull);
+  // Sources this small get no block of the run's memory; one is made here,
+  // of a size that follows the input, so that the run's buffers lie partly
+  // in it and partly on the heap, as in a large run whose estimates fall short.
+  AssemblyState state;
+  const std::size_t blockSize = 64 + size * 3 % (256 * 1024);
+  state.runMemory.block.reset(new RunBlock);
+  state.runMemory.block->base = static_cast<char*>(::operator new(blockSize, std::align_val_t{kLargePageSize}));
+  state.runMemory.block->size = blockSize;
+  OutAttach(state.console, g_devNull);
+  int status = RunAssembler(state, 2, argv, g_devNull);
+  OutClose(state.console);
 
   if (status != 0 && status != 1) Fail("exit status", std::to_string(status));
   if (access("PROG.aux", F_OK) == 0) Fail("work file left:", "PROG.aux");
