@@ -113,7 +113,11 @@ std::string BigProgram() {
       case 2: text += "        .BYTE " + n + " & $FF,'q',$" + std::to_string(i % 90 + 10) + ",%1010\n"; break;
       case 3: text += ";   a comment line " + n + "\n"; break;
       case 4: text += "        bne Lab" + std::to_string(i - 4) + "\n"; break;
-      case 5: text += "        .WORD Lab" + std::to_string(i + 4 < 9000 ? i + 4 : 0) + ",Lab" + std::to_string(i - 5) + "\n"; break;
+      case 5: {
+        const int ahead = i + 4 < 9000 ? i + 4 : 0;  // the label four lines on, or the first
+        text += "        .WORD Lab" + std::to_string(ahead) + ",Lab" + std::to_string(i - 5) + "\n";
+        break;
+      }
       case 6: text += "\n"; break;
       case 7: text += "        LDA (Lab" + std::to_string(i - 7) + " & $FF),y ; indirect\n"; break;
       default: text += "        jsr Lab" + std::to_string(i - 8) + "\n"; break;
