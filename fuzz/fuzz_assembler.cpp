@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -211,9 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // in it and partly on the heap, as in a large run whose estimates fall short.
   AssemblyState state;
   const std::size_t blockSize = 64 + size * 3 % (256 * 1024);
-  state.runMemory.block.reset(new RunBlock);
-  state.runMemory.block->base = static_cast<char*>(::operator new(blockSize, std::align_val_t{kLargePageSize}));
-  state.runMemory.block->size = blockSize;
+  if (!MakeRunBlock(state.runMemory, blockSize)) Fail("no block of the run's memory", std::to_string(blockSize));
   OutAttach(state.console, g_devNull);
   int status = RunAssembler(state, 2, argv, g_devNull);
   OutClose(state.console);

@@ -14,12 +14,17 @@ void ReserveRunMemory(RunMemory& memory, std::size_t size) {
   // A size this large is refused by the heap anyway; the buffers then go there.
   if (size > (static_cast<std::size_t>(-1) >> 2)) return;
   const std::size_t rounded = (size + kLargePageSize - 1) / kLargePageSize * kLargePageSize;
-  void* base = ::operator new(rounded, std::align_val_t{kLargePageSize}, std::nothrow);
-  if (base == nullptr) return;
-  AdviseLargePages(base, rounded);
+  if (MakeRunBlock(memory, rounded)) AdviseLargePages(memory.block->base, rounded);
+}
+
+bool MakeRunBlock(RunMemory& memory, std::size_t size) {
+  memory.block.reset();
+  void* base = ::operator new(size, std::align_val_t{kLargePageSize}, std::nothrow);
+  if (base == nullptr) return false;
   memory.block.reset(new RunBlock);
   memory.block->base = static_cast<char*>(base);
-  memory.block->size = rounded;
+  memory.block->size = size;
+  return true;
 }
 
 void* TakeRunMemory(RunBlock* block, std::size_t bytes) {

@@ -37,6 +37,11 @@ struct RunMemory {
 // large page's worth (the pages touched then cost less than clearing a large
 // page), or when a block exists already or cannot be had.
 void ReserveRunMemory(RunMemory& memory, std::size_t size);
+// Makes the block exactly `size` bytes, aligned to large pages, without
+// asking for large pages: what ReserveRunMemory does once it has sized the
+// block, and what a test or the fuzz target does to get a block that the
+// run's buffers outgrow. False, and no block, when the memory cannot be had.
+bool MakeRunBlock(RunMemory& memory, std::size_t size);
 // The next `bytes` bytes of `block`, aligned for any object; nullptr when
 // there is no block or they do not fit.
 void* TakeRunMemory(RunBlock* block, std::size_t bytes);

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,14 @@ TEST(RunMemory, NoBlockBelowHalfALargePage) {
   EXPECT_EQ(numbers[999], 7);
   EXPECT_EQ(TakeRunMemory(memory.block.get(), 16), nullptr);
   EXPECT_FALSE(HoldsRunMemory(memory.block.get(), numbers.data()));
+
+  // A block of an exact size, as a test asks for one that runs out.
+  ASSERT_TRUE(MakeRunBlock(memory, 1000));
+  ASSERT_NE(memory.block, nullptr);
+  EXPECT_EQ(memory.block->size, 1000u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory.block->base) % kLargePageSize, 0u);
+  EXPECT_EQ(TakeRunMemory(memory.block.get(), 1001), nullptr);
+  EXPECT_EQ(TakeRunMemory(memory.block.get(), 1000), memory.block->base);
 }
 
 TEST(RunMemory, PiecesInOrderThenTheHeap) {
@@ -148,9 +155,7 @@ RunResult AssembleIn(const fs::path& dir, BlockSetUp setUp) {
   if (setUp == BLOCK_TOO_SMALL) {
     // Room for the work file's text, not for its prepared copies: some
     // buffers lie in the block, the others on the heap.
-    state.runMemory.block.reset(new RunBlock);
-    state.runMemory.block->size = 600000;
-    state.runMemory.block->base = static_cast<char*>(::operator new(600000, std::align_val_t{kLargePageSize}));
+    if (!MakeRunBlock(state.runMemory, 600000)) ADD_FAILURE() << "no block of 600000 bytes";
   }
   const fs::path before = fs::current_path();
   fs::current_path(dir);
