@@ -196,19 +196,6 @@ std::string Repeat(const std::string& piece, int times) {
   return s;
 }
 
-// Raw object lines of `count` bytes of `byte` from `address`, 16 to a line.
-std::string RawRecord(uint32_t address, int count, const char* byte) {
-  std::string s;
-  char head[16];
-  for (int k = 0; k < count; k += 16) {
-    std::snprintf(head, sizeof head, " %.4X ", static_cast<unsigned>(address + static_cast<uint32_t>(k)));
-    s += head;
-    for (int i = k; i < count && i < k + 16; ++i) s += std::string(byte) + " ";
-    s += "\n";
-  }
-  return s;
-}
-
 // The raw object lines of one source line's bytes from `address`, 16 to a line.
 std::string Records(uint32_t address, const std::vector<int>& bytes) {
   std::string s;
@@ -223,6 +210,11 @@ std::string Records(uint32_t address, const std::vector<int>& bytes) {
     s += "\n";
   }
   return s;
+}
+
+// Raw object lines of `count` bytes of `byte` from `address`, 16 to a line.
+std::string RawRecord(uint32_t address, int count, int byte) {
+  return Records(address, std::vector<int>(static_cast<std::size_t>(count), byte));
 }
 
 std::string Program(const std::string& body) { return "        .ORG $1000\n" + body + "        .END\n"; }
@@ -536,7 +528,7 @@ std::vector<HostileCase> Cases() {
   {
     // ALIGN produces every fill byte it needs: 65535 of them from 0001 here.
     std::string source = "        .ORG $0000\n        NOP\n        .ALIGN $10000,0\n        NOP\n        .END\n";
-    std::string raw = " 0000 EA \n" + RawRecord(0x0001, 65535, "00") + " 10000 EA \n";
+    std::string raw = " 0000 EA \n" + RawRecord(0x0001, 65535, 0x00) + " 10000 EA \n";
     std::string dump = "0000 EA " + Repeat("00 ", 15);
     for (uint32_t row = 0x0010; row <= 0xFFF0; row += 16) {
       char head[8];
