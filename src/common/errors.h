@@ -24,6 +24,9 @@ enum ErrorCode : int {
   ERR_STRING_TOO_LONG = 17,
   ERR_INDIRECT_CROSSES_PAGE = 18,
   ERR_ANONYMOUS_TABLE_FULL = 19,
+  // A label read in pass 4 before its line, whose line then gave it another
+  // value than pass 3 left: the code built from the earlier value is wrong.
+  ERR_VALUE_CHANGED = 20,
 };
 
 // Message texts, indexed by ErrorCode. Codes 6, 12 and 16 are raised by no
@@ -49,12 +52,13 @@ inline constexpr const char* MessageTable[] = {
     "String too long",
     "Indirect operand crosses page",
     "Anonymous label table full",
+    "Value changed after pass 3",
 };
-static_assert(sizeof(MessageTable) / sizeof(MessageTable[0]) == ERR_ANONYMOUS_TABLE_FULL + 1,
+static_assert(sizeof(MessageTable) / sizeof(MessageTable[0]) == ERR_VALUE_CHANGED + 1,
               "MessageTable must hold one text per ErrorCode");
 
 // The text of a code; a code outside the table reads as "No error".
 inline const char* MessageText(int code) {
-  if (code < 0 || code > ERR_ANONYMOUS_TABLE_FULL) return MessageTable[0];
+  if (code < 0 || code > ERR_VALUE_CHANGED) return MessageTable[0];
   return MessageTable[code];
 }

@@ -76,6 +76,13 @@ struct SymbolEntry {
   uint32_t refSlot = 0;     // pass 2: references counted; later: first ReferenceList slot
   uint32_t refFilled = 0;   // pass 4: leading slots of the range already filled
   int32_t id = 0;           // the order of definition; stays when the table is sorted
+  uint16_t pass3Value = 0;  // pass 4: the value pass 3 left, kept when the label is first set
+  uint8_t pass4Marks = 0;   // pass 4: SYMBOL_SET_IN_PASS4, SYMBOL_READ_EARLY
+};
+// What pass 4 has seen of a symbol.
+enum : uint8_t {
+  SYMBOL_SET_IN_PASS4 = 0x01,  // its line (or an .EQU after it) gave it its pass-4 value
+  SYMBOL_READ_EARLY = 0x02,    // a line read it before that, getting what pass 3 left
 };
 
 // The used entries of the table, an unbroken run from index 0, with a hash
@@ -97,6 +104,11 @@ struct AnonymousLabelTable {
   std::vector<int64_t> searchTree;  // node k holds the larger key of nodes 2k and 2k+1; leaves from leafCount
   std::size_t leafCount = 0;
   int32_t capacity = kDefaultAnonymousCapacity;
+  // Pass 4: the entries a branch read before their '@' line was reached (so
+  // it read pass 3's address), and whether the '@' line recorded last then
+  // gave such an entry another address.
+  std::vector<bool> readEarly;
+  bool lastRecordChanged = false;
 };
 
 // One row of the object dump: its address as written (not wrapped at 65536)

@@ -168,7 +168,7 @@ ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, cons
     // Resolved from the address of this instruction's opcode; the count
     // follows the direction letter.
     const char* letter = state.lineCursor;
-    value = ResolveAnonymousLabel(state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
+    value = ReadAnonymousLabel(state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
     if (value == -1 && state.passNumber == 4) return Fail(state, ERR_SYMBOL_NOT_FOUND);
   } else {
     // On failure the instruction is still built from the value given back.

@@ -89,7 +89,35 @@ ErrorCode RunLine(AssemblyState& state, const char* text, const DecodedLine& lin
   }
 }
 
+bool IsEquLine(const DecodedLine& line) {
+  static const int kEqu = LookUpDirective(".EQU");
+  return line.kind == LINE_DIRECTIVE && line.directive == kEqu;
+}
+
+// True when no line after the work-file line `index` sets the current label
+// again: the lines up to the next named label line (or END) hold no .EQU.
+bool LastSettingLine(const AssemblyState& state, std::size_t index) {
+  static const int kEnd = LookUpDirective(".END");
+  for (std::size_t i = index + 1; i < state.decodedLines.size(); ++i) {
+    const DecodedLine& line = state.decodedLines[i];
+    if (line.labelId >= 0) return true;
+    if (line.kind == LINE_DIRECTIVE && line.directive == kEnd) return true;
+    if (IsEquLine(line)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool LineChangedAnEarlyValue(const AssemblyState& state) {
+  const std::size_t index = static_cast<std::size_t>(state.lineIndex);
+  if (state.lineIndex < 0 || index >= state.decodedLines.size()) return false;
+  const DecodedLine& line = state.decodedLines[index];
+  if (line.anonymousLabel && AnonymousChangedAfterEarlyRead(state)) return true;
+  if (line.labelId < 0 && !IsEquLine(line)) return false;
+  if (state.currentLabel < 0 || !SymbolChangedAfterEarlyRead(state, state.currentLabel)) return false;
+  return LastSettingLine(state, index);
+}
 
 std::size_t LineDecodingBytes(std::size_t lines) { return lines * sizeof(DecodedLine); }
 

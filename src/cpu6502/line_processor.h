@@ -18,3 +18,10 @@
 void StartLineDecoding(AssemblyState& state, std::size_t lines);
 // The room StartLineDecoding reserves for `lines` lines, in bytes.
 std::size_t LineDecodingBytes(std::size_t lines);
+// After ProcessLine in pass 4: true when the line gave a label its value for
+// the last time in the pass (its label line, or the last .EQU that sets it
+// before the next label line), a line before it had read that label and got
+// what pass 3 left, and the value now differs from it; or when the line is an
+// '@' line whose address differs from pass 3's and a branch before it read
+// that address. The code built from the earlier value is then wrong.
+bool LineChangedAnEarlyValue(const AssemblyState& state);

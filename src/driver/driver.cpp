@@ -46,6 +46,7 @@ struct PassRule {
   bool endsBeforeItsCode;         // END ends the pass before the END line's code is looked at
   bool flagsPerLine;              // LineFlags start afresh on every line, not only with the pass
   bool writesOutputs;             // each line's object record and listing rows
+  bool checksEarlyReads;          // a label read before its line, whose line then changes it, is an error
   uint32_t flagsClearedByAnError;
   void (*reportTooManyErrors)(AssemblyState&);
 };
@@ -53,10 +54,10 @@ struct PassRule {
 void NothingMore(AssemblyState&) {}
 
 constexpr PassRule kPassRules[] = {
-    {2, REF_COUNT, CodeBit(ERR_BRANCH_RANGE) | CodeBit(ERR_LABEL_TRUNCATED), ERR_NONE, 5, true, false, false,
+    {2, REF_COUNT, CodeBit(ERR_BRANCH_RANGE) | CodeBit(ERR_LABEL_TRUNCATED), ERR_NONE, 5, true, false, false, false,
      LF_ERROR, ReportPass2Halt},
-    {3, REF_NONE, CodeBit(ERR_LABEL_TRUNCATED), ERR_NONE, 0, true, false, false, 0, NothingMore},
-    {4, REF_RECORD, 0, ERR_INDIRECT_CROSSES_PAGE, 5, false, true, true, LF_BRANCH_RANGE, ReportPass4Abort},
+    {3, REF_NONE, CodeBit(ERR_LABEL_TRUNCATED), ERR_NONE, 0, true, false, false, false, 0, NothingMore},
+    {4, REF_RECORD, 0, ERR_INDIRECT_CROSSES_PAGE, 5, false, true, true, true, LF_BRANCH_RANGE, ReportPass4Abort},
 };
 
 static_assert(sizeof kPassRules / sizeof kPassRules[0] == 3 && kPassRules[0].pass == 2 && kPassRules[1].pass == 3 &&
@@ -215,6 +216,13 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
       ReportLineError(state, code, file, state.sourceLineNumber, line.raw, line.rawLength);
       ++errors;
       state.lineFlags &= ~rule.flagsClearedByAnError;
+    }
+    // Code built from a value that pass 4 then changes is wrong. Once pass 4
+    // has reported an error, such a change may follow from it and is not
+    // reported.
+    if (rule.checksEarlyReads && errors == 0 && LineChangedAnEarlyValue(state)) {
+      ReportLineError(state, ERR_VALUE_CHANGED, file, state.sourceLineNumber, line.raw, line.rawLength);
+      ++errors;
     }
     if (rule.writesOutputs) {
       WriteObjectRecord(state);

@@ -51,6 +51,24 @@ int64_t FirstStop(const AnonymousLabelTable& table, int32_t location) {
   return static_cast<int64_t>(node - table.leafCount);
 }
 
+// The index of the entry an @F or @B reference finds, or -1.
+int64_t FindAnonymousEntry(const AnonymousLabelTable& table, int32_t location, bool forward, int64_t count) {
+  const int64_t capacity = table.capacity;
+  // A scan from the start steps over the entries that are not 0 and not
+  // above the location; the tree finds where it stops in logarithmic time.
+  int64_t i = FirstStop(table, location);
+  if (i > capacity) i = capacity;
+  if (forward) {
+    if (i < capacity && location < EntryAt(table, i)) {
+      int64_t target = i + count;
+      if (target < capacity && EntryAt(table, target) != 0) return target;
+    }
+    return -1;
+  }
+  if (count > i - 1) return -1;
+  return i - 1 - count;
+}
+
 }  // namespace
 
 void ResetAnonymousLabels(AssemblyState& state) {
@@ -61,26 +79,33 @@ void ResetAnonymousLabels(AssemblyState& state) {
 bool RecordAnonymousLabel(AssemblyState& state, int32_t number) {
   AnonymousLabelTable& table = state.anonymous;
   int32_t position = state.anonymousLabelCount;
+  table.lastRecordChanged = false;
   if (position < INT32_MAX) state.anonymousLabelCount = position + 1;
   if (position < 0 || position >= table.capacity) return false;
-  SetEntry(table, static_cast<std::size_t>(position), number);
+  const std::size_t i = static_cast<std::size_t>(position);
+  if (state.passNumber == 4 && i < table.readEarly.size() && table.readEarly[i]) {
+    table.lastRecordChanged = EntryAt(table, position) != number;
+  }
+  SetEntry(table, i, number);
   return true;
 }
 
 int32_t ResolveAnonymousLabel(const AssemblyState& state, int32_t location, bool forward, int64_t count) {
-  const AnonymousLabelTable& table = state.anonymous;
-  const int64_t capacity = table.capacity;
-  // A scan from the start steps over the entries that are not 0 and not
-  // above the location; the tree finds where it stops in logarithmic time.
-  int64_t i = FirstStop(table, location);
-  if (i > capacity) i = capacity;
-  if (forward) {
-    if (i < capacity && location < EntryAt(table, i)) {
-      int64_t target = i + count;
-      if (target < capacity && EntryAt(table, target) != 0) return EntryAt(table, target);
-    }
-    return -1;
-  }
-  if (count > i - 1) return -1;
-  return EntryAt(table, i - 1 - count);
+  int64_t index = FindAnonymousEntry(state.anonymous, location, forward, count);
+  return index < 0 ? -1 : EntryAt(state.anonymous, index);
 }
+
+int32_t ReadAnonymousLabel(AssemblyState& state, int32_t location, bool forward, int64_t count) {
+  AnonymousLabelTable& table = state.anonymous;
+  int64_t index = FindAnonymousEntry(table, location, forward, count);
+  if (index < 0) return -1;
+  // An entry this pass has not recorded yet still holds pass 3's address.
+  if (state.passNumber == 4 && index >= state.anonymousLabelCount) {
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (i >= table.readEarly.size()) table.readEarly.resize(i + 1, false);
+    table.readEarly[i] = true;
+  }
+  return EntryAt(table, index);
+}
+
+bool AnonymousChangedAfterEarlyRead(const AssemblyState& state) { return state.anonymous.lastRecordChanged; }

@@ -174,6 +174,8 @@ void ReferenceSymbol(AssemblyState& state, int32_t index, int32_t* value) {
   if (state.referenceMode == REF_COUNT) {
     ++e.refSlot;
   } else if (state.referenceMode == REF_RECORD) {
+    // Read before its line in pass 4: the code is built from pass 3's value.
+    if ((e.pass4Marks & SYMBOL_SET_IN_PASS4) == 0) e.pass4Marks |= SYMBOL_READ_EARLY;
     // The slots fill from the start of the range, so the first empty slot is
     // the one after those already filled (a line number of 0 leaves it empty).
     uint32_t first = 0;
@@ -203,7 +205,18 @@ uint16_t SymbolValue(const AssemblyState& state, int32_t index) {
 }
 
 void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value) {
-  state.symbols.entries[static_cast<std::size_t>(index)].value = static_cast<uint16_t>(value);
+  SymbolEntry& e = state.symbols.entries[static_cast<std::size_t>(index)];
+  if (state.passNumber == 4 && (e.pass4Marks & SYMBOL_SET_IN_PASS4) == 0) {
+    e.pass3Value = e.value;
+    e.pass4Marks |= SYMBOL_SET_IN_PASS4;
+  }
+  e.value = static_cast<uint16_t>(value);
+}
+
+bool SymbolChangedAfterEarlyRead(const AssemblyState& state, int32_t index) {
+  const SymbolEntry& e = state.symbols.entries[static_cast<std::size_t>(index)];
+  return (e.pass4Marks & SYMBOL_READ_EARLY) != 0 && (e.pass4Marks & SYMBOL_SET_IN_PASS4) != 0 &&
+         e.value != e.pass3Value;
 }
 
 int32_t CountSymbols(AssemblyState& state, bool sort) {

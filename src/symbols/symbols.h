@@ -36,7 +36,11 @@ int32_t SymbolIndexOfId(const AssemblyState& state, int32_t id);
 bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line);
 
 uint16_t SymbolValue(const AssemblyState& state, int32_t index);
-void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value);  // keeps the low 16 bits
+// Keeps the low 16 bits. The first store of pass 4 also keeps the value pass 3 left.
+void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value);
+// True when pass 4 read the symbol before its line gave it its pass-4 value
+// and that value now differs from the one pass 3 left, which was read.
+bool SymbolChangedAfterEarlyRead(const AssemblyState& state, int32_t index);
 
 // Number of used entries; sorts them by name in byte order first when `sort` is set.
 int32_t CountSymbols(AssemblyState& state, bool sort);
