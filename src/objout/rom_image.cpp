@@ -38,6 +38,8 @@ void RunRomStep(AssemblyState& state, const std::string& baseName) {
   if (state.romSize > kRomImageCapacity) {
     ReportRomTooLarge(state);
     state.warningCount = WrapAdd(state.warningCount, 1);
+    // The image the source asked for is not written: the run did not succeed.
+    state.outputFailed = true;
     return;
   }
   // Without code the length is 0 - 65535 + 1; it is compared as it stands, so
@@ -47,6 +49,7 @@ void RunRomStep(AssemblyState& state, const std::string& baseName) {
   if (programLength > state.romSize) {
     ReportProgramTooLong(state, state.romSize, state.lowestAddress, state.highestAddress);
     state.warningCount = WrapAdd(state.warningCount, 1);
+    state.outputFailed = true;
     return;
   }
   WriteRomImage(state, baseName);

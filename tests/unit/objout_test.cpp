@@ -305,11 +305,14 @@ TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
     state_.console.buffer.clear();
     state_.warningCount = 3;
     state_.romSize = c.romSize;
+    state_.outputFailed = false;
     RunRomStep(state_, base_);
     Commit();
     EXPECT_EQ(state_.log.buffer, c.log);
     EXPECT_EQ(state_.console.buffer, c.console);
     EXPECT_EQ(state_.warningCount, c.image ? 3 : 4);
+    // A rejected image is a file the source asked for and did not get.
+    EXPECT_EQ(state_.outputFailed, !c.image);
     if (!c.image) {
       EXPECT_FALSE(Exists(".bin"));
       continue;
@@ -320,7 +323,6 @@ TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
     EXPECT_EQ(image, std::string(expected.begin(), expected.end()));
     EXPECT_EQ(static_cast<uint8_t>(image[16383]), static_cast<uint8_t>(16383 * 7 + 3));
   }
-  EXPECT_FALSE(state_.outputFailed);
 }
 
 TEST_F(ObjectOutputTest, RomImagePadsWithZerosAfterCode) {
