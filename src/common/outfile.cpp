@@ -56,12 +56,32 @@ void StartFile(OutFile& out, std::FILE* stream, const std::string& name) {
 std::string TemporaryName(const std::string& name) {
   static const char kHex[] = "0123456789abcdef";
   uint64_t r = RandomValue();
-  std::string temp = name + ".tmp";
-  for (int i = 0; i < 8; ++i) temp.push_back(kHex[(r >> (4 * i)) & 15]);
+  std::string temp = TemporaryPrefix(name);
+  for (int i = 0; i < kTemporaryDigits; ++i) temp.push_back(kHex[(r >> (4 * i)) & 15]);
   return temp;
 }
 
 }  // namespace
+
+std::string TemporaryPrefix(const std::string& name) {
+#ifdef _WIN32
+  std::size_t separator = name.find_last_of("/\\:");
+#else
+  std::size_t separator = name.rfind('/');
+#endif
+  const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t added = kTemporaryMark.size() + kTemporaryDigits;
+  std::size_t keep = name.size() - start;
+  // Short names fit every file system; a long one is cut so that its
+  // temporary name stays within the file system's limit.
+  if (keep + added > 64) {
+    const std::size_t limit = NameLengthLimit(name.substr(0, start));
+    if (keep + added > limit) keep = limit > added ? limit - added : 1;
+  }
+  std::string prefix = name.substr(0, start + keep);
+  prefix += kTemporaryMark;
+  return prefix;
+}
 
 OutFile::OutFile(OutFile&& other) noexcept { *this = std::move(other); }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 inline constexpr std::size_t kOutBlockSize = 1 << 16;
 // No file of a run may pass this size: a write beyond it fails as on a full disk.
@@ -40,6 +41,13 @@ struct OutFile {
   // A file still open here was not written completely: its temporary file is removed.
   ~OutFile();
 };
+
+// The temporary name of an output is its name, cut where the file system's
+// name limit asks for it, then ".tmp" and eight lower-case hexadecimal digits.
+inline constexpr std::string_view kTemporaryMark = ".tmp";
+inline constexpr int kTemporaryDigits = 8;
+// Everything of a temporary name of `name` before its digits.
+std::string TemporaryPrefix(const std::string& name);
 
 // Creates a new file beside `name`, under a temporary name of its own, and
 // guards it against interruption. False when it cannot be created.

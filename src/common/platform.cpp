@@ -69,6 +69,8 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+std::size_t NameLengthLimit(const std::string&) { return 255; }
+
 bool RemoveFile(const char* name) { return _unlink(name) == 0; }
 
 void AdviseLargePages(void*, std::size_t) {}
@@ -141,6 +143,11 @@ bool RenameOver(const std::string& from, const std::string& to) {
   }
 #endif
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::size_t NameLengthLimit(const std::string& directory) {
+  long limit = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
 bool RemoveFile(const char* name) { return unlink(name) == 0; }

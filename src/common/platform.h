@@ -42,6 +42,10 @@ std::FILE* CreateNewFile(const std::string& name);
 // itself, not what it points to). False when the rename fails.
 bool RenameOver(const std::string& from, const std::string& to);
 
+// The longest file name (one path component) the file system holding
+// `directory` takes; 255 where it does not say.
+std::size_t NameLengthLimit(const std::string& directory);
+
 // Removes the directory entry `name` (a link, not its target). Safe to call
 // from a signal handler. False when it cannot be removed.
 bool RemoveFile(const char* name);

@@ -25,6 +25,16 @@ int32_t ReadOptionValue(const char* p) {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Where the file name starts, after the directory part.
+std::size_t FileNameStart(const std::string& path) {
+#ifdef _WIN32
+  std::size_t separator = path.find_last_of("/\\");
+#else
+  std::size_t separator = path.rfind('/');
+#endif
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
 }  // namespace
 
 int ParseOptions(AssemblyState& state, int argc, const char* const* argv) {
@@ -56,7 +66,9 @@ int ParseOptions(AssemblyState& state, int argc, const char* const* argv) {
 bool ResolveSourceName(AssemblyState& state, const std::string& typed) {
   std::string folded = typed;
   if (!folded.empty()) FoldToUpper(&folded[0]);
-  std::size_t at = folded.find(".ORV");
+  // The extension is looked for in the file name only: a directory such as
+  // x.orv/ or .orvik/ never decides where the outputs go.
+  std::size_t at = folded.find(".ORV", FileNameStart(typed));
   std::string base;
   if (at != std::string::npos) {
     state.sourcePath = typed;

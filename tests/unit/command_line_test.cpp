@@ -90,7 +90,11 @@ TEST(ResolveSourceName, Table) {
       {"/abs/Dir/x.orv", true, "/abs/Dir/x.orv", "/abs/Dir/X"},
       // A backslash is no directory separator here: the whole copy is folded.
       {"..\\src\\prog.orv", true, "..\\src\\prog.orv", "..\\SRC\\PROG"},
-      {"x.orv/prog", true, "x.orv/prog", "X"},
+      // The extension is looked for in the file name only, never in a directory.
+      {"x.orv/prog.orv", true, "x.orv/prog.orv", "x.orv/PROG"},
+      {".orvik/prog.orv", true, ".orvik/prog.orv", ".orvik/PROG"},
+      {"a.orv/b.orv/prog.orv.bak", true, "a.orv/b.orv/prog.orv.bak", "a.orv/b.orv/PROG"},
+      {"x.orv/prog", false, "", ""},
       {"prog.asm", false, "", ""},
       {"..\\src\\prog", false, "", ""},
       {"my.dir/prog", false, "", ""},

@@ -449,6 +449,39 @@ std::vector<HostileCase> Cases() {
                  {}});
   }
 
+  // Names: the extension is found in the file name, never in a directory
+  // part, and a base name as long as the file system allows works.
+  for (const std::string dir : {"x.orv", ".orvik"}) {
+    std::vector<std::string> left;
+    for (const char* name : {"/", "/PROG.h65", "/PROG.h6x", "/PROG.log", "/PROG.lst", "/prog.orv"}) left.push_back(dir + name);
+    t.push_back({dir == "x.orv" ? "directory_named_x_orv" : "directory_named_orvik",
+                 {{dir + "/prog.orv", Program("        NOP\n")}},
+                 {dir},
+                 {dir + "/prog.orv"},
+                 0,
+                 kPasses,
+                 left,
+                 {{dir + "/PROG.h6x", " 1000 EA \n"}},
+                 {}});
+  }
+  {
+    // 250 characters and ".lst" is 254; the temporary name of each output is
+    // cut to fit the limit of 255.
+    const std::string stem(250, 'p');
+    const std::string base(250, 'P');
+    std::vector<std::string> left = {base + ".h65", base + ".h6x", base + ".hex", base + ".log", base + ".lst",
+                                     stem + ".orv"};
+    t.push_back({"base_name_of_250_characters",
+                 {{stem + ".orv", Program("        NOP\n        .FILES INTHEX\n")}},
+                 {},
+                 {stem + ".orv"},
+                 0,
+                 kPasses,
+                 left,
+                 {{base + ".h6x", " 1000 EA \n"}, {base + ".hex", ":01100000EA05\n:00000001FF"}},
+                 {}});
+  }
+
   // Directories where files are expected.
   t.push_back({"include_name_is_a_directory",
                {{"prog.orv", Program("        .INCLUDE SUBDIR\n")}},
