@@ -1,6 +1,7 @@
 #include "common/diagnostics.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "common/title.h"
 
@@ -85,6 +86,25 @@ void ReportFileProblem(AssemblyState& state, FileProblem problem, const std::str
   };
   Named(state, kTexts[problem][0], name, kTexts[problem][1]);
   state.outputFailed = true;
+  // Kept for the end of the log, within the room had for it: this may be
+  // the end of a run that has no memory left.
+  std::string& failures = state.files.failures;
+  const std::size_t length = 5 + std::strlen(kTexts[problem][0]) + name.size() + std::strlen(kTexts[problem][1]);
+  if (failures.size() + length <= failures.capacity()) {
+    failures += "\n    ";
+    failures += kTexts[problem][0];
+    failures += name;
+    failures += kTexts[problem][1];
+  }
+}
+
+void LogFileFailures(AssemblyState& state) {
+  OutWrite(state.log, state.files.failures.data(), state.files.failures.size());
+}
+
+void ReportWaiting(AssemblyState& state, const std::string& source) {
+  Named(state, "Waiting for another run of ", source, ".\n");
+  OutFlush(state.console);
 }
 
 void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std::string& name) {

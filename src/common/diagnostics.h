@@ -28,8 +28,13 @@ enum FileProblem : int {
   FILE_CANNOT_DELETE,  // "Unable to delete %s."
 };
 // The message of `problem` with the file's name; it also sets
-// state.outputFailed: the run ends with status 1.
+// state.outputFailed: the run ends with status 1. Its log form is kept for
+// LogFileFailures.
 void ReportFileProblem(AssemblyState& state, FileProblem problem, const std::string& name);
+// The log form of every file problem of the run so far, at the end of the log.
+void LogFileFailures(AssemblyState& state);
+// "Waiting for another run of %s." while another run of the same source holds the work file.
+void ReportWaiting(AssemblyState& state, const std::string& source);
 
 // --- the include expansion (console only: the log does not exist yet) ---
 // What stopped the expansion.

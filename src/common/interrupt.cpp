@@ -16,7 +16,7 @@ namespace {
 constexpr int kSlots = 64;
 std::atomic<char*> g_slots[kSlots];
 static_assert(std::atomic<char*>::is_always_lock_free, "the handler reads the slots without a lock");
-volatile std::sig_atomic_t g_committing = 0;
+volatile std::sig_atomic_t g_holds = 0;
 volatile std::sig_atomic_t g_deferredSignal = 0;
 
 void RemoveGuardedFiles() {
@@ -27,7 +27,7 @@ void RemoveGuardedFiles() {
 }
 
 extern "C" void OnInterrupt(int signal) {
-  if (g_committing) {
+  if (g_holds > 0) {
     g_deferredSignal = signal;
     return;
   }
@@ -38,7 +38,7 @@ extern "C" void OnInterrupt(int signal) {
 }  // namespace
 
 void BeginGuardedRun() {
-  g_committing = 0;
+  g_holds = 0;
   g_deferredSignal = 0;
   InstallRunSignals(OnInterrupt);
 }
@@ -65,10 +65,14 @@ void UnguardFile(int slot) {
   std::free(g_slots[slot].exchange(nullptr));
 }
 
-void BeginCommit() { g_committing = 1; }
+void HoldInterrupts() { g_holds = g_holds + 1; }
 
-void EndCommit() {
-  g_committing = 0;
+void ReleaseInterrupts() {
+  if (g_holds > 1) {
+    g_holds = g_holds - 1;
+    return;
+  }
+  g_holds = 0;
   int signal = g_deferredSignal;
   if (signal != 0) {
     RemoveGuardedFiles();

@@ -3,21 +3,33 @@
 
 #include <string>
 
-// Starts guarding a run: SIGINT, SIGTERM and SIGHUP remove every guarded file
-// and then end the process by that same signal; SIGPIPE and SIGXFSZ are
-// ignored, so a closed console or a file-size limit is a failed write.
+// Starts guarding a run: every catchable signal that would end the process
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+// SIGVTALRM, SIGPROF) removes every guarded file and then ends the process by
+// that same signal; SIGPIPE and SIGXFSZ are ignored, so a closed console or a
+// file-size limit is a failed write.
 void BeginGuardedRun();
 // Stops guarding: the signals are as they were before the run.
 void EndGuardedRun();
 
 // Guards a file the run has just created (a temporary output or the work
-// file). Returns its slot, or -1 when no slot is free (the file is then not
-// removed by an interruption).
+// file); call it with interruptions held from before the file was created.
+// Returns its slot, or -1 when there is no memory for it or no slot is free:
+// the caller then removes the file itself.
 int GuardFile(const std::string& name);
 // The file is no longer the run's to remove (renamed, or removed already).
 void UnguardFile(int slot);
 
-// While the outputs are renamed into place, an interruption waits: it takes
-// effect when EndCommit is called, after the last rename.
-void BeginCommit();
-void EndCommit();
+// While interruptions are held (a file being created and guarded, the
+// outputs being renamed into place), a signal waits: it takes effect when
+// the outermost ReleaseInterrupts is called. Holds nest.
+void HoldInterrupts();
+void ReleaseInterrupts();
+
+// Holds interruptions for as long as it lives.
+struct InterruptHold {
+  InterruptHold() { HoldInterrupts(); }
+  ~InterruptHold() { ReleaseInterrupts(); }
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+};

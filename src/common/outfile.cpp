@@ -1,5 +1,6 @@
 #include "common/outfile.h"
 
+#include <new>
 #include <utility>
 
 #include "common/interrupt.h"
@@ -17,6 +18,7 @@ void Reset(OutFile& out) {
   out.name.clear();
   out.tempName.clear();
   out.guard = -1;
+  out.lock = kNoLock;
   out.block.reset();
   out.used = 0;
   out.written = 0;
@@ -40,16 +42,39 @@ void Drain(OutFile& out) {
   out.used = 0;
 }
 
-void StartFile(OutFile& out, std::FILE* stream, const std::string& name) {
+void StartFile(OutFile& out, std::FILE* stream, std::unique_ptr<char[]> block) {
   // The file's bytes go out a whole block at a time, each block in one
   // write: a stream buffer of its own would cut every block in two, and the
   // system keeps a file written in large aligned pieces in large pages.
   std::setvbuf(stream, nullptr, _IONBF, 0);
   out.stream = stream;
   out.ownsStream = true;
-  out.name = name;
   out.limit = kMaxOutputSize;
-  out.block.reset(new char[kOutBlockSize]);
+  out.block = std::move(block);
+}
+
+// Creates the file `path` for `out`: everything that needs memory is had
+// before it exists, and from its creation until it is guarded a signal
+// waits, so that it is never left behind. A failure after the creation
+// removes it again.
+CreateResult CreateGuarded(OutFile& out, const std::string& path, bool locked) {
+  std::unique_ptr<char[]> block(new char[kOutBlockSize]);
+  InterruptHold hold;
+  std::FILE* stream = nullptr;
+  LockHandle lock = kNoLock;
+  CreateResult result = CreateNewFile(path, locked, &stream, &lock);
+  if (result != CREATE_OK) return result;
+  int guard = GuardFile(path);
+  if (guard < 0) {
+    std::fclose(stream);
+    RemoveFile(path.c_str());
+    ReleaseLock(lock);
+    return CREATE_NO_MEMORY;
+  }
+  out.guard = guard;
+  out.lock = lock;
+  StartFile(out, stream, std::move(block));
+  return CREATE_OK;
 }
 
 // A name for the temporary file of `name`, in the same directory.
@@ -87,7 +112,7 @@ OutFile::OutFile(OutFile&& other) noexcept { *this = std::move(other); }
 
 OutFile& OutFile::operator=(OutFile&& other) noexcept {
   if (this == &other) return *this;
-  if (stream != nullptr && ownsStream) OutDiscard(*this);
+  if ((stream != nullptr && ownsStream) || !tempName.empty() || lock != kNoLock) OutDiscard(*this);
   stream = other.stream;
   ownsStream = other.ownsStream;
   memoryOnly = other.memoryOnly;
@@ -96,6 +121,7 @@ OutFile& OutFile::operator=(OutFile&& other) noexcept {
   name = std::move(other.name);
   tempName = std::move(other.tempName);
   guard = other.guard;
+  lock = other.lock;
   block = std::move(other.block);
   used = other.used;
   written = other.written;
@@ -104,45 +130,53 @@ OutFile& OutFile::operator=(OutFile&& other) noexcept {
   other.ownsStream = false;
   other.tempName.clear();
   other.guard = -1;
+  other.lock = kNoLock;
   other.used = 0;
   return *this;
 }
 
 OutFile::~OutFile() {
-  if (stream != nullptr && ownsStream) OutDiscard(*this);
+  if ((stream != nullptr && ownsStream) || !tempName.empty() || lock != kNoLock) OutDiscard(*this);
 }
 
 bool OutCreateTemporary(OutFile& out, const std::string& name) {
   Reset(out);
+  out.name = name;
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string temp = TemporaryName(name);
-    std::FILE* stream = CreateNewFile(temp);
-    if (stream == nullptr) {
-      // Another name is tried only when this one was taken.
-      if (QueryPath(temp).kind == PATH_MISSING) return false;
-      continue;
+    CreateResult result = CreateGuarded(out, temp, true);
+    if (result == CREATE_OK) {
+      out.tempName = std::move(temp);
+      return true;
     }
-    out.guard = GuardFile(temp);
-    out.tempName = temp;
-    StartFile(out, stream, name);
-    return true;
+    if (result == CREATE_NO_MEMORY) throw std::bad_alloc();
+    // Another name is tried only when this one was taken.
+    if (result != CREATE_EXISTS) break;
   }
+  out.name.clear();
   return false;
 }
 
 bool OutCreateNew(OutFile& out, const std::string& name) {
   Reset(out);
-  std::FILE* stream = CreateNewFile(name);
-  if (stream == nullptr) return false;
-  out.guard = GuardFile(name);
-  StartFile(out, stream, name);
-  return true;
+  out.name = name;
+  CreateResult result = CreateGuarded(out, name, false);
+  if (result == CREATE_NO_MEMORY) throw std::bad_alloc();
+  if (result == CREATE_OK) return true;
+  out.name.clear();
+  return false;
 }
 
 void OutAttach(OutFile& out, std::FILE* stream) {
   Reset(out);
   out.stream = stream;
   out.block.reset(new char[kOutBlockSize]);
+}
+
+void OutAdopt(OutFile& out, std::FILE* stream, std::string name, std::unique_ptr<char[]> block) {
+  Reset(out);
+  out.name = std::move(name);
+  StartFile(out, stream, std::move(block));
 }
 
 void OutMemory(OutFile& out) {
@@ -214,6 +248,9 @@ bool OutClose(OutFile& out) {
   if (out.stream == nullptr) return !out.failed;
   Drain(out);
   bool ok = !out.failed;
+  // A file that will be renamed over an earlier one has its data on the
+  // way to the disk first, where the file system would not see to it.
+  if (ok && !out.tempName.empty() && !PrepareForReplace(out.stream)) ok = false;
   if (out.ownsStream) {
     if (std::fclose(out.stream) != 0) ok = false;
   } else if (std::fflush(out.stream) != 0) {
@@ -239,4 +276,6 @@ void OutDiscard(OutFile& out) {
     out.tempName.clear();
     out.guard = -1;
   }
+  ReleaseLock(out.lock);
+  out.lock = kNoLock;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform.h"
+
 inline constexpr std::size_t kOutBlockSize = 1 << 16;
 // No file of a run may pass this size: a write beyond it fails as on a full disk.
 inline constexpr uint64_t kMaxOutputSize = uint64_t{1} << 30;
@@ -27,6 +29,7 @@ struct OutFile {
   std::string name;         // the file's own name, for diagnostics and the commit
   std::string tempName;     // where it is written until committed; empty otherwise
   int guard = -1;           // its slot in the interruption guard
+  LockHandle lock = kNoLock;  // keeps the temporary file locked until it is committed or removed
   std::unique_ptr<char[]> block;
   std::size_t used = 0;     // bytes waiting in `block`
   uint64_t written = 0;     // bytes handed to the stream
@@ -49,13 +52,18 @@ inline constexpr int kTemporaryDigits = 8;
 // Everything of a temporary name of `name` before its digits.
 std::string TemporaryPrefix(const std::string& name);
 
-// Creates a new file beside `name`, under a temporary name of its own, and
-// guards it against interruption. False when it cannot be created.
+// Creates a new file beside `name`, under a temporary name of its own,
+// locked and guarded against interruption from the moment it exists. False
+// when it cannot be created; throws std::bad_alloc, with nothing left on
+// disk, when the system has no memory for it.
 bool OutCreateTemporary(OutFile& out, const std::string& name);
-// Creates `name` itself as a new file (nothing of that name may exist) and guards it.
+// Creates `name` itself as a new file (nothing of that name may exist) and guards it, as above.
 bool OutCreateNew(OutFile& out, const std::string& name);
 // Wraps an existing stream (the console); the stream is flushed, never closed.
 void OutAttach(OutFile& out, std::FILE* stream);
+// Takes over `stream`, a file opened elsewhere, as an output of its own
+// written through `block` (kOutBlockSize bytes); it is closed by OutClose.
+void OutAdopt(OutFile& out, std::FILE* stream, std::string name, std::unique_ptr<char[]> block);
 // Keeps every byte in memory.
 void OutMemory(OutFile& out);
 bool OutIsOpen(const OutFile& out);
@@ -85,8 +93,9 @@ void OutPrintf(OutFile& out, const char* format, ...) ORVIK_PRINTF_LIKE(2, 3);
 // Hands buffered bytes to the stream (and fflush for attached streams).
 void OutFlush(OutFile& out);
 // Flushes and closes the stream. Returns false when any write failed. A
-// temporary file stays on disk, still guarded, for the caller to commit or
-// discard; memory files keep their buffer.
+// temporary file stays on disk, still guarded and locked, with its data on
+// the way to the disk before any rename over an earlier file, for the caller
+// to commit or discard; memory files keep their buffer.
 bool OutClose(OutFile& out);
 // Closes the stream if open and removes the temporary file, if any.
 void OutDiscard(OutFile& out);

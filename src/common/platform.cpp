@@ -4,17 +4,23 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+#include <cerrno>
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <cerrno>
+#include <ctime>
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/mman.h>
-#include <sys/syscall.h>
+#include <sys/vfs.h>
 #endif
 #endif
 
@@ -57,16 +63,122 @@ PathInfo QueryPath(const std::string& name) {
   return info;
 }
 
-std::FILE* CreateNewFile(const std::string& name) {
-  int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (fd < 0) return nullptr;
-  std::FILE* stream = _fdopen(fd, "wb");
-  if (stream == nullptr) _close(fd);
-  return stream;
+CreateResult CreateNewFile(const std::string& name, bool, std::FILE** stream, LockHandle* lock) {
+  *stream = nullptr;
+  *lock = kNoLock;
+  int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  if (fd < 0) {
+    if (errno == EEXIST) return CREATE_EXISTS;
+    return errno == ENOMEM ? CREATE_NO_MEMORY : CREATE_FAILED;
+  }
+  // A file open here cannot be removed by another run: it needs no lock.
+  std::FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) {
+    int error = errno;
+    _close(fd);
+    _unlink(name.c_str());
+    return error == ENOMEM ? CREATE_NO_MEMORY : CREATE_FAILED;
+  }
+  *stream = f;
+  return CREATE_OK;
+}
+
+void ReleaseLock(LockHandle lock) {
+  if (lock != kNoLock) CloseHandle(reinterpret_cast<HANDLE>(lock));
+}
+
+void RemoveUnheldFile(const std::string& name) {
+  DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  DeleteFileA(name.c_str());  // refused while a live run has it open
+}
+
+bool PrepareForReplace(std::FILE* stream) {
+  // A replace does not wait for the new file's data: it is written out first.
+  return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+WorkEntry OpenWorkEntry(const std::string& name, bool create, LockHandle* lock) {
+  *lock = kNoLock;
+  DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && !create) return WORK_REFUSED;
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return DeleteFileA(name.c_str()) ? WORK_AGAIN : WORK_REFUSED;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WORK_REFUSED;
+  }
+  // Shared for deleting, so that the run that holds it can delete it while
+  // another waits for it.
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) return WORK_NO_MEMORY;
+    if (create && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)) {
+      // Deleted by a run that still holds it: gone once that run ends.
+      Sleep(10);
+      return WORK_AGAIN;
+    }
+    return WORK_REFUSED;
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return WORK_REFUSED;
+  }
+  *lock = reinterpret_cast<LockHandle>(h);
+  return WORK_OPENED;
+}
+
+bool LockWithin(LockHandle lock, int milliseconds) {
+  HANDLE h = reinterpret_cast<HANDLE>(lock);
+  // One byte far beyond any content: the lock orders runs and keeps no one
+  // from the file's bytes.
+  for (int waited = 0;; waited += 10) {
+    OVERLAPPED place = {};
+    place.OffsetHigh = 0x7FFFFFFF;
+    DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (milliseconds < 0 ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (LockFileEx(h, flags, 0, 1, 0, &place)) return true;
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return true;
+    if (waited >= milliseconds) return false;
+    Sleep(10);
+  }
+}
+
+bool StillTheEntry(LockHandle lock, const std::string& name) {
+  BY_HANDLE_FILE_INFORMATION file;
+  if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(lock), &file)) return false;
+  PathInfo info = QueryPath(name);
+  FileIdentity mine;
+  mine.device = file.dwVolumeSerialNumber;
+  mine.file = (static_cast<uint64_t>(file.nFileIndexHigh) << 32) | file.nFileIndexLow;
+  if (info.kind != PATH_REGULAR || !(info.identity == mine)) return false;
+  if (file.nNumberOfLinks > 1) {
+    DeleteFileA(name.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::FILE* WriteLockedFile(LockHandle lock) {
+  HANDLE h = reinterpret_cast<HANDLE>(lock);
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) return nullptr;
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return nullptr;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(copy);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) _close(fd);
+  return f;
 }
 
 std::size_t NameLengthLimit(const std::string&) { return 255; }
@@ -122,27 +234,165 @@ PathInfo QueryPath(const std::string& name) {
   return info;
 }
 
-std::FILE* CreateNewFile(const std::string& name) {
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* stream = fdopen(fd, "wb");
-  if (stream == nullptr) close(fd);
-  return stream;
+namespace {
+
+// Whether `a` and the directory entry `name` are one file.
+bool SameEntry(const struct stat& a, const std::string& name, struct stat* entry) {
+  return lstat(name.c_str(), entry) == 0 && entry->st_dev == a.st_dev && entry->st_ino == a.st_ino;
 }
 
-bool RenameOver(const std::string& from, const std::string& to) {
-#if defined(__linux__) && defined(SYS_renameat2)
-  // Exchanging the two names and then removing the old file is as atomic as
-  // a rename over it, and much cheaper on file systems (ext4) that flush a
-  // file renamed over another at once. Where the exchange is refused (no
-  // such file yet, a file system without it) the plain rename follows.
-  constexpr unsigned kRenameExchange = 2;  // RENAME_EXCHANGE of <linux/fs.h>
-  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameExchange) == 0) {
-    unlink(from.c_str());
-    return true;
+// Takes the advisory lock of `fd` without waiting: 1 taken, 0 held by
+// another, -1 no such locks here.
+int TryLock(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
+  return errno == EWOULDBLOCK || errno == EAGAIN ? 0 : -1;
+}
+
+}  // namespace
+
+CreateResult CreateNewFile(const std::string& name, bool locked, std::FILE** stream, LockHandle* lock) {
+  *stream = nullptr;
+  *lock = kNoLock;
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return CREATE_EXISTS;
+    return errno == ENOMEM ? CREATE_NO_MEMORY : CREATE_FAILED;
   }
+  int keep = -1;
+  if (locked) {
+    struct stat mine;
+    struct stat entry;
+    // Taken and still under its name: a run that clears what killed runs left
+    // may have found it between the create and the lock.
+    int taken = TryLock(fd);
+    if (taken == 0 || fstat(fd, &mine) != 0 || !SameEntry(mine, name, &entry)) {
+      close(fd);
+      return CREATE_EXISTS;
+    }
+    if (taken == 1) keep = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (taken == 1 && keep < 0) {
+      int error = errno;
+      close(fd);
+      unlink(name.c_str());
+      return error == ENOMEM ? CREATE_NO_MEMORY : CREATE_FAILED;
+    }
+  }
+  std::FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) {
+    int error = errno;
+    close(fd);
+    if (keep >= 0) close(keep);
+    unlink(name.c_str());
+    return error == ENOMEM ? CREATE_NO_MEMORY : CREATE_FAILED;
+  }
+  *stream = f;
+  *lock = keep;
+  return CREATE_OK;
+}
+
+void ReleaseLock(LockHandle lock) {
+  if (lock != kNoLock) close(static_cast<int>(lock));
+}
+
+void RemoveUnheldFile(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat mine;
+  struct stat entry;
+  if (fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && TryLock(fd) == 1 && SameEntry(mine, name, &entry)) {
+    unlink(name.c_str());
+  }
+  close(fd);
+}
+
+bool PrepareForReplace(std::FILE* stream) {
+#ifdef __linux__
+  // ext4 (and ext3) and btrfs write a file's data before a rename over an
+  // existing file takes effect; tmpfs keeps nothing over a crash anyway.
+  constexpr long kExt4 = 0xEF53;
+  constexpr long kBtrfs = 0x9123683E;
+  constexpr long kTmpfs = 0x01021994;
+  struct statfs fs;
+  if (fstatfs(fileno(stream), &fs) == 0) {
+    long type = static_cast<long>(fs.f_type);
+    if (type == kExt4 || type == kBtrfs || type == kTmpfs) return true;
+  }
+  return fdatasync(fileno(stream)) == 0;
+#else
+  return fsync(fileno(stream)) == 0;
 #endif
-  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+WorkEntry OpenWorkEntry(const std::string& name, bool create, LockHandle* lock) {
+  *lock = kNoLock;
+  const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (create ? O_CREAT : 0);
+  int fd = open(name.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP) return unlink(name.c_str()) == 0 ? WORK_AGAIN : WORK_REFUSED;
+    if (errno == ENOMEM) return WORK_NO_MEMORY;
+    if (errno == ENOENT) return WORK_REFUSED;
+    // A stale file this user may not write (left by another user) is
+    // replaced when the directory allows it.
+    if ((errno == EACCES || errno == EPERM) && unlink(name.c_str()) == 0) return WORK_AGAIN;
+    return WORK_REFUSED;
+  }
+  struct stat mine;
+  if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
+    close(fd);
+    return WORK_REFUSED;
+  }
+  *lock = fd;
+  return WORK_OPENED;
+}
+
+bool LockWithin(LockHandle lock, int milliseconds) {
+  const int fd = static_cast<int>(lock);
+  for (int waited = 0;; waited += 10) {
+    int taken = TryLock(fd);
+    if (taken != 0) return true;
+    if (milliseconds >= 0 && waited >= milliseconds) return false;
+    if (milliseconds < 0) {
+      // Waits for the other run to end; an interruption meanwhile ends this run.
+      while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return true;
+      }
+      return true;
+    }
+    struct timespec pause = {0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+bool StillTheEntry(LockHandle lock, const std::string& name) {
+  struct stat mine;
+  struct stat entry;
+  if (fstat(static_cast<int>(lock), &mine) != 0 || !SameEntry(mine, name, &entry)) return false;
+  if (mine.st_nlink > 1) {
+    // Another name of the same file: emptying it would write through that
+    // name. The entry is removed and made anew.
+    unlink(name.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::FILE* WriteLockedFile(LockHandle lock) {
+  const int fd = static_cast<int>(lock);
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  // The stream is unbuffered; its writes may block like any file's.
+  int flags = fcntl(copy, F_GETFL);
+  if (flags >= 0) fcntl(copy, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = fdopen(copy, "wb");
+  if (f == nullptr) {
+    int error = errno;
+    close(copy);
+    errno = error;
+  }
+  return f;
 }
 
 std::size_t NameLengthLimit(const std::string& directory) {
@@ -167,9 +417,12 @@ bool CalendarTime(std::time_t when, bool utc, std::tm* out) {
 
 namespace {
 
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that can be caught.
+constexpr int kInterruptSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM,
+                                     SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+constexpr int kInterruptCount = sizeof kInterruptSignals / sizeof kInterruptSignals[0];
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
-struct sigaction g_savedInterrupt[3];
+struct sigaction g_savedInterrupt[kInterruptCount];
 struct sigaction g_savedIgnored[2];
 
 }  // namespace
@@ -181,7 +434,7 @@ void InstallRunSignals(void (*handler)(int)) {
   // While one interruption is handled the others wait.
   for (int s : kInterruptSignals) sigaddset(&action.sa_mask, s);
   action.sa_flags = 0;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kInterruptCount; ++i) {
     sigaction(kInterruptSignals[i], nullptr, &g_savedInterrupt[i]);
     // A signal the process was started with ignored (nohup, a background job) stays ignored.
     if (g_savedInterrupt[i].sa_handler == SIG_IGN) continue;
@@ -194,7 +447,7 @@ void InstallRunSignals(void (*handler)(int)) {
 }
 
 void RestoreRunSignals() {
-  for (int i = 0; i < 3; ++i) sigaction(kInterruptSignals[i], &g_savedInterrupt[i], nullptr);
+  for (int i = 0; i < kInterruptCount; ++i) sigaction(kInterruptSignals[i], &g_savedInterrupt[i], nullptr);
   for (int i = 0; i < 2; ++i) sigaction(kIgnoredSignals[i], &g_savedIgnored[i], nullptr);
 }
 

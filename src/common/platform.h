@@ -34,13 +34,61 @@ struct PathInfo {
 // The status of `name` after following links. Never opens a FIFO or a device for reading or writing.
 PathInfo QueryPath(const std::string& name);
 
-// Creates `name` as a new, empty file for writing in binary mode; fails (nullptr)
-// when anything of that name exists, a dangling link included.
-std::FILE* CreateNewFile(const std::string& name);
+// A handle that keeps an advisory lock on a file while it is open (a file
+// descriptor on POSIX, a HANDLE on Windows); kNoLock for none.
+using LockHandle = intptr_t;
+inline constexpr LockHandle kNoLock = -1;
 
+enum CreateResult : int {
+  CREATE_OK = 0,
+  CREATE_EXISTS,     // something of that name exists, a dangling link included
+  CREATE_FAILED,     // any other failure; nothing of that name was made
+  CREATE_NO_MEMORY,  // the system had no memory for it; nothing of that name was made
+};
+// Creates `name` as a new, empty file for writing in binary mode. With
+// `locked`, the file also carries an advisory lock, held by `*lock` until
+// ReleaseLock, so that no other run takes it for one a killed run left (on
+// systems without such locks `*lock` stays kNoLock). On any failure after
+// the file was made, it is removed again.
+CreateResult CreateNewFile(const std::string& name, bool locked, std::FILE** stream, LockHandle* lock);
+// Closes a lock handle (kNoLock: nothing).
+void ReleaseLock(LockHandle lock);
+// Removes `name`, a temporary file that a run which is no longer alive left:
+// nothing happens when a live run holds it, or when it is not a regular file.
+void RemoveUnheldFile(const std::string& name);
+
+// Asks for the data written to `stream` to reach the disk before a rename
+// over an existing file, where the file system would not order it so by
+// itself (ext4 and btrfs do; elsewhere the data is written out first).
+// False when that fails.
+bool PrepareForReplace(std::FILE* stream);
 // Renames `from` over `to`, replacing a file or a link of that name (the link
-// itself, not what it points to). False when the rename fails.
+// itself, not what it points to): one rename, so that a crash leaves `to`
+// with its earlier or its new content. False when the rename fails.
 bool RenameOver(const std::string& from, const std::string& to);
+
+// The work file's lock: one run of a source at a time.
+enum WorkEntry : int {
+  WORK_OPENED = 0,  // opened (created when missing); *lock holds it, not locked yet
+  WORK_AGAIN,       // a link stood in its place and was removed: try again
+  WORK_REFUSED,     // not a regular file, or it cannot be opened
+  WORK_NO_MEMORY,
+};
+// Opens the work file `name` for locking, creating it when it is missing
+// and `create` is set (WORK_REFUSED when it is missing otherwise). A link of
+// that name is removed, never followed.
+WorkEntry OpenWorkEntry(const std::string& name, bool create, LockHandle* lock);
+// Locks the file `lock` holds, waiting at most `milliseconds` (-1: as long as
+// it takes). True once locked; also true where the file system has no such
+// locks, which then leaves runs unordered as they always were.
+bool LockWithin(LockHandle lock, int milliseconds);
+// After LockWithin: true when `name` still is the locked file and its only
+// name. Otherwise the entry changed meanwhile: a second link of that name is
+// removed, and false tells the caller to start again.
+bool StillTheEntry(LockHandle lock, const std::string& name);
+// Empties the locked file and gives a stream that writes it from its start;
+// nullptr when that fails (errno ENOMEM: for lack of memory).
+std::FILE* WriteLockedFile(LockHandle lock);
 
 // The longest file name (one path component) the file system holding
 // `directory` takes; 255 where it does not say.
@@ -60,10 +108,12 @@ void AdviseLargePages(void* block, std::size_t size);
 // conversion cannot represent the instant.
 bool CalendarTime(std::time_t when, bool utc, std::tm* out);
 
-// Installs `handler` for the signals that interrupt a run from outside
-// (SIGINT, SIGTERM and, where it exists, SIGHUP), keeping any that the process
-// was started with ignored, and ignores SIGPIPE and SIGXFSZ where they exist,
-// so that a closed console or a file-size limit shows up as a failed write.
+// Installs `handler` for every signal that would end the process and can be
+// caught (SIGINT, SIGTERM and, where they exist, SIGHUP, SIGQUIT, SIGALRM,
+// SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM and SIGPROF), keeping any that the
+// process was started with ignored, and ignores SIGPIPE and SIGXFSZ where
+// they exist, so that a closed console or a file-size limit shows up as a
+// failed write.
 void InstallRunSignals(void (*handler)(int));
 // Puts back what InstallRunSignals replaced.
 void RestoreRunSignals();

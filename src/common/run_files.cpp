@@ -1,5 +1,13 @@
 #include "common/run_files.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 #include "common/diagnostics.h"
 #include "common/interrupt.h"
 #include "common/platform.h"
@@ -28,7 +36,59 @@ bool NameMayBeWritten(AssemblyState& state, const std::string& name) {
   return true;
 }
 
+// Enough attempts at the work file for any number of links put in its way.
+constexpr int kWorkAttempts = 1000;
+
+bool IsLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// True when `file` is a name this program gives the temporary file of an
+// output whose temporary names start with `prefix` (a file name, no directory).
+bool IsTemporaryOf(const std::string& file, const std::string& prefix) {
+  if (file.size() != prefix.size() + kTemporaryDigits || file.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < file.size(); ++i) {
+    if (!IsLowerHexDigit(file[i])) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files of this run's outputs that a killed run left.
+// Called once the run holds the work file: no other run of this source is
+// alive then, and a file some live run holds is left alone all the same.
+void RemoveStaleTemporaries(const AssemblyState& state) {
+  std::string directory;
+  std::vector<std::string> prefixes;
+  for (const char* extension : kOutputExtensions) {
+    std::string prefix = TemporaryPrefix(state.baseName + extension);
+    std::size_t start = prefix.size();
+    while (start > 0 && prefix[start - 1] != '/'
+#ifdef _WIN32
+           && prefix[start - 1] != '\\' && prefix[start - 1] != ':'
+#endif
+    )
+      --start;
+    directory = prefix.substr(0, start);
+    prefixes.push_back(prefix.substr(start));
+  }
+  std::error_code error;
+  std::filesystem::directory_iterator entries(std::filesystem::path(directory.empty() ? std::string(".") : directory), error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::string file = entries->path().filename().string();
+    for (const std::string& prefix : prefixes) {
+      if (IsTemporaryOf(file, prefix)) {
+        RemoveUnheldFile(directory + file);
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void ReserveRunFiles(AssemblyState& state) {
+  constexpr std::size_t kMostFailures = 24;  // every output failing twice over, and the work file
+  state.files.finished.reserve(sizeof kOutputExtensions / sizeof kOutputExtensions[0] + 1);
+  state.files.failures.reserve(kMostFailures * (state.baseName.size() + 64));
+}
 
 void RecordSourceFile(AssemblyState& state, const FileIdentity& identity) {
   for (const FileIdentity& known : state.files.sources) {
@@ -46,35 +106,45 @@ bool OpenOutput(AssemblyState& state, OutFile& out, const std::string& name) {
 
 void CloseOutput(AssemblyState& state, OutFile& out) {
   if (!OutIsOpen(out) || out.memoryOnly) return;
-  std::string name = out.name;
   if (!OutClose(out)) {
     OutDiscard(out);
-    ReportFileProblem(state, FILE_CANNOT_CREATE, name);
+    ReportFileProblem(state, FILE_CANNOT_CREATE, out.name);
     return;
   }
   if (out.tempName.empty()) return;
-  state.files.finished.push_back({out.tempName, name, out.guard});
+  // Moved, not copied: room for the entry was had when the run started, so
+  // this needs no memory.
+  FinishedOutput finished;
+  finished.tempName = std::move(out.tempName);
+  finished.name = std::move(out.name);
+  finished.guard = out.guard;
+  finished.lock = out.lock;
   out.tempName.clear();
+  out.name.clear();
   out.guard = -1;
+  out.lock = kNoLock;
+  state.files.finished.push_back(std::move(finished));
 }
 
 void CommitOutputs(AssemblyState& state) {
-  BeginCommit();
+  HoldInterrupts();
   for (FinishedOutput& f : state.files.finished) {
     if (!RenameOver(f.tempName, f.name)) {
       RemoveFile(f.tempName.c_str());
       ReportFileProblem(state, FILE_CANNOT_CREATE, f.name);
     }
     UnguardFile(f.guard);
+    ReleaseLock(f.lock);
   }
   state.files.finished.clear();
-  EndCommit();
+  ReleaseInterrupts();
 }
 
 void DiscardOutputs(AssemblyState& state) {
   for (FinishedOutput& f : state.files.finished) {
     RemoveFile(f.tempName.c_str());
     UnguardFile(f.guard);
+    ReleaseLock(f.lock);
   }
   state.files.finished.clear();
 }
@@ -83,20 +153,69 @@ bool CheckWorkFileName(AssemblyState& state, const std::string& name) { return N
 
 bool CreateWorkFile(AssemblyState& state, OutFile& out, const std::string& name) {
   if (!NameMayBeWritten(state, name)) return false;
-  // A stale entry of that name (left by a run that was killed, or a link) is
-  // removed, so the new file is never written through a link.
-  if (!OutCreateNew(out, name)) {
-    RemoveFile(name.c_str());
-    if (!OutCreateNew(out, name)) {
-      ReportFileProblem(state, FILE_CANNOT_CREATE, name);
+  std::unique_ptr<char[]> block(new char[kOutBlockSize]);
+  std::string outName = name;
+  state.files.workName = name;
+  bool announced = false;
+  for (int attempt = 0; attempt < kWorkAttempts; ++attempt) {
+    LockHandle lock = kNoLock;
+    // From the moment the file may be created until it is guarded, a signal waits.
+    HoldInterrupts();
+    WorkEntry entry = OpenWorkEntry(name, true, &lock);
+    if (entry == WORK_AGAIN) {
+      ReleaseInterrupts();
+      continue;
+    }
+    if (entry != WORK_OPENED) {
+      ReleaseInterrupts();
+      if (entry == WORK_NO_MEMORY) throw std::bad_alloc();
+      break;
+    }
+    if (!LockWithin(lock, 0)) {
+      // Another live run holds it: the file is that run's, and this run
+      // waits for its end with signals free to end it.
+      ReleaseInterrupts();
+      if (!LockWithin(lock, 1000)) {
+        if (!announced) ReportWaiting(state, state.sourcePath);
+        announced = true;
+        LockWithin(lock, -1);
+      }
+      HoldInterrupts();
+    }
+    if (!StillTheEntry(lock, name)) {
+      // The run that held it removed it, or a second link stood there.
+      ReleaseLock(lock);
+      ReleaseInterrupts();
+      continue;
+    }
+    // Now this run's: made anew, or left by a run that was killed.
+    if (IsSource(state, QueryPath(name))) {
+      ReleaseLock(lock);
+      ReleaseInterrupts();
+      ReportFileProblem(state, FILE_IS_A_SOURCE, name);
       return false;
     }
+    int guard = GuardFile(name);
+    std::FILE* stream = guard < 0 ? nullptr : WriteLockedFile(lock);
+    if (stream == nullptr) {
+      const bool noMemory = guard < 0 || errno == ENOMEM;
+      RemoveFile(name.c_str());
+      UnguardFile(guard);
+      ReleaseLock(lock);
+      ReleaseInterrupts();
+      if (noMemory) throw std::bad_alloc();
+      break;
+    }
+    state.files.workCreated = true;
+    state.files.workGuard = guard;
+    state.files.workLock = lock;
+    ReleaseInterrupts();
+    OutAdopt(out, stream, std::move(outName), std::move(block));
+    RemoveStaleTemporaries(state);
+    return true;
   }
-  state.files.workName = name;
-  state.files.workCreated = true;
-  state.files.workGuard = out.guard;
-  out.guard = -1;
-  return true;
+  ReportFileProblem(state, FILE_CANNOT_CREATE, name);
+  return false;
 }
 
 void DeleteWorkFile(AssemblyState& state) {
@@ -107,4 +226,24 @@ void DeleteWorkFile(AssemblyState& state) {
   UnguardFile(files.workGuard);
   files.workGuard = -1;
   if (!removed) ReportFileProblem(state, FILE_CANNOT_DELETE, files.workName);
+}
+
+void ReleaseWorkFile(AssemblyState& state) {
+  ReleaseLock(state.files.workLock);
+  state.files.workLock = kNoLock;
+}
+
+void RemoveStaleWorkFile(AssemblyState& state, const std::string& name) {
+  for (int attempt = 0; attempt < kWorkAttempts; ++attempt) {
+    LockHandle lock = kNoLock;
+    WorkEntry entry = OpenWorkEntry(name, false, &lock);
+    if (entry == WORK_AGAIN) continue;  // a link stood there: removed
+    if (entry != WORK_OPENED) return;
+    // A live run's work file is that run's to delete; one of the sources is never touched.
+    if (LockWithin(lock, 0) && StillTheEntry(lock, name) && !IsSource(state, QueryPath(name))) {
+      RemoveFile(name.c_str());
+    }
+    ReleaseLock(lock);
+    return;
+  }
 }

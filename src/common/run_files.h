@@ -1,9 +1,18 @@
-// The files of a run: outputs written beside their names and committed at its end, the work file, and the sources no output may replace.
+// The files of a run: outputs written beside their names and committed at its end, the work file that orders runs of one source, and the sources no output may replace.
 #pragma once
 
 #include <string>
 
 #include "common/state.h"
+
+// The extensions of the outputs a run may write beside its base name.
+inline constexpr const char* kOutputExtensions[] = {".log", ".lst", ".h6x", ".h65", ".hex",
+                                                    ".mot", ".mos", ".bin", ".xrf"};
+
+// Has the room the end of a run needs, so that a run out of memory can
+// still end cleanly: the list of completed outputs and the log form of
+// every file that fails.
+void ReserveRunFiles(AssemblyState& state);
 
 // Remembers a file the run reads (the source, an include): no output may be written onto it.
 void RecordSourceFile(AssemblyState& state, const FileIdentity& identity);
@@ -18,7 +27,8 @@ bool OpenOutput(AssemblyState& state, OutFile& out, const std::string& name);
 // its temporary file is removed and it is reported as not created.
 void CloseOutput(AssemblyState& state, OutFile& out);
 // Renames every completed output over its own name, in the order they were
-// completed. An interruption during the renames takes effect after them.
+// completed; one that cannot take its place is removed and reported. An
+// interruption during the renames takes effect after them.
 void CommitOutputs(AssemblyState& state);
 // Removes the temporary files of the completed outputs, committing nothing.
 void DiscardOutputs(AssemblyState& state);
@@ -26,8 +36,18 @@ void DiscardOutputs(AssemblyState& state);
 // True when the work file `name` may be created: reported and false when it
 // is one of the sources known so far or is not a regular file.
 bool CheckWorkFileName(AssemblyState& state, const std::string& name);
-// Creates the work file `name` afresh, removing a stale entry of that name
-// (a file or a link, never what a link points to). Reports a failure.
+// Takes the work file `name` for this run and opens it for writing. While
+// another live run of the same source holds it, waits for that run to end
+// (saying so once the wait passes a second); a file that no live run holds
+// was left by a run that was killed and is replaced, never written through a
+// link. Once it is this run's, the temporary files that a killed run left
+// for this run's outputs are removed. Reports a failure.
 bool CreateWorkFile(AssemblyState& state, OutFile& out, const std::string& name);
-// Deletes the work file, once it exists; "Unable to delete %s." when it cannot be.
+// Deletes the work file, once it exists; "Unable to delete %s." when it
+// cannot be. The run keeps its hold on it until ReleaseWorkFile.
 void DeleteWorkFile(AssemblyState& state);
+// Ends the run's hold on its work file: another run of the source may start.
+void ReleaseWorkFile(AssemblyState& state);
+// After a failed expansion: removes a work file `name` that a killed run
+// left, unless a live run holds it or it is one of the sources.
+void RemoveStaleWorkFile(AssemblyState& state, const std::string& name);

@@ -215,6 +215,7 @@ struct FinishedOutput {
   std::string tempName;
   std::string name;
   int guard = -1;
+  LockHandle lock = kNoLock;  // keeps the temporary file from runs that clear what killed runs left
 };
 
 // What the run has on disk and what it must never write to.
@@ -224,6 +225,11 @@ struct RunFiles {
   std::string workName;                    // the work file, while it exists
   bool workCreated = false;
   int workGuard = -1;
+  LockHandle workLock = kNoLock;           // held from the work file's creation to the end of the run
+  // The log form of every file of the run that failed ("Unable to create
+  // %s." and the like), for the end of the log; room for them is had when
+  // the run starts, so that a run out of memory can still write them.
+  std::string failures;
 };
 
 struct AssemblyState {

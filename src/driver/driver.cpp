@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -133,9 +134,9 @@ void ReserveWorkFile(AssemblyState& state, WorkFile& work, const std::string& so
   work.lines.reserve(lines);
 }
 
-// Ends a run that fails after the log exists.
+// Ends a run that fails after the log exists; the log is closed last, at the
+// end of the run.
 int FailRun(AssemblyState& state) {
-  CloseOutput(state, state.log);
   DeleteWorkFile(state);
   return 1;
 }
@@ -311,7 +312,6 @@ void FinishRun(AssemblyState& state, int pass4Errors) {
   if (state.optionFlags & OPT_XREF) WriteCrossReference(state);
   ReleaseReferenceList(state);
   if (state.optionFlags & OPT_STATS) WriteOpcodeSummary(state);
-  CloseOutput(state, state.log);
 }
 
 // Frees what the run holds in memory, so that the end of a run that ran out
@@ -327,8 +327,22 @@ void ReleaseRunMemory(AssemblyState& state) {
   state.lineCode.shrink_to_fit();
 }
 
+// The end of every run that got as far as its outputs: every completed
+// output takes its place, then the log, which is closed last so that it can
+// name each file that failed; then another run of the source may start.
+void EndRun(AssemblyState& state) {
+  CommitOutputs(state);
+  if (OutIsOpen(state.log)) {
+    LogFileFailures(state);
+    CloseOutput(state, state.log);
+    CommitOutputs(state);
+  }
+  ReleaseWorkFile(state);
+}
+
 // Ends a run that ran out of memory: the message on the console and in the
-// log, the log committed, every other file of the run removed.
+// log, the log committed, every other file of the run removed. Nothing here
+// needs memory: what it writes has its room already.
 int EndOutOfMemory(AssemblyState& state) {
   ReleaseRunMemory(state);
   ReportOutOfMemory(state);
@@ -336,9 +350,8 @@ int EndOutOfMemory(AssemblyState& state) {
   OutDiscard(state.rawObject);
   OutDiscard(state.crossReference);
   DiscardOutputs(state);
-  CloseOutput(state, state.log);
   DeleteWorkFile(state);
-  CommitOutputs(state);
+  EndRun(state);
   return 1;
 }
 
@@ -360,6 +373,8 @@ int Assemble(AssemblyState& state) {
   ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, work);
   if (expanded.failure != EXPAND_OK) {
     ReportExpandFailure(state, expanded);
+    // No work file is left, not even one that a killed run left.
+    RemoveStaleWorkFile(state, workName);
     return 1;
   }
   OutFile workOut;
@@ -398,11 +413,12 @@ int Assemble(AssemblyState& state) {
 }
 
 // The passes and outputs, once sourcePath and baseName are set; then every
-// file written completely is committed.
+// file written completely is committed. The status comes last: an output
+// that did not take its place fails the run.
 int RunPasses(AssemblyState& state) {
   int status = Assemble(state);
-  CommitOutputs(state);
-  return status;
+  EndRun(state);
+  return state.outputFailed ? 1 : status;
 }
 
 // One word from the prompt's input: leading blanks skipped, up to the next blank.
@@ -425,7 +441,10 @@ std::string ReadPromptWord(std::FILE* input) {
 bool SourceReadable(AssemblyState& state, const std::string& path) {
   PathInfo info = QueryPath(path);
   if (info.kind != PATH_REGULAR) return false;
+  errno = 0;
   std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Without memory to open it, the file is there all the same.
+  if (f == nullptr && errno == ENOMEM) throw std::bad_alloc();
   if (f == nullptr) return false;
   std::fclose(f);
   RecordSourceFile(state, info.identity);
@@ -458,6 +477,7 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
     ReportBadExtension(state);
     return 1;
   }
+  ReserveRunFiles(state);
   if (!SourceReadable(state, state.sourcePath)) {
     ReportFileProblem(state, FILE_CANNOT_OPEN, state.sourcePath);
     return 1;
@@ -491,9 +511,17 @@ int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::F
 }
 
 int RunOrvik(int argc, const char* const* argv, std::FILE* input, std::FILE* console) {
-  std::unique_ptr<AssemblyState> state(new AssemblyState());
-  OutAttach(state->console, console);
-  int status = RunAssembler(*state, argc, argv, input);
-  OutClose(state->console);
-  return status;
+  // The state's own memory is the run's first allocation: without it the
+  // run ends as any run without memory does (no file exists yet).
+  try {
+    std::unique_ptr<AssemblyState> state(new AssemblyState());
+    OutAttach(state->console, console);
+    int status = RunAssembler(*state, argc, argv, input);
+    OutClose(state->console);
+    return status;
+  } catch (const std::bad_alloc&) {
+    std::fputs("ERROR! Not enough memory.\n", console);
+    std::fflush(console);
+    return 1;
+  }
 }

@@ -35,7 +35,14 @@ struct SourceText {
   std::string text;
   std::vector<std::size_t> lineStarts;  // where each line starts; text.size() ends the last
   bool readError = false;               // reading stopped at an error after these lines
+  bool tooLarge = false;                // reading stopped at the bound of the expanded source
 };
+
+// A line of a file may add no more than this to the expanded source so far
+// (`used` bytes), one carriage return that is dropped allowed for.
+std::size_t LineRoom(std::size_t used) {
+  return used + kLineTagLength < kMaxExpandedBytes ? kMaxExpandedBytes - used - kLineTagLength + 1 : 1;
+}
 
 // What is known of a name tried: it cannot be opened, it was read once, or
 // its text is kept (the index in ExpandContext::texts).
@@ -59,8 +66,10 @@ struct LineSource {
   ~LineSource() { LineReaderClose(reader); }
 
   // The next line; *mayHoldNul false when it surely holds no NUL byte.
-  bool Next(const char** data, std::size_t* size, bool* mayHoldNul) {
+  // `used` is the size of the expanded source so far.
+  bool Next(std::size_t used, const char** data, std::size_t* size, bool* mayHoldNul) {
     if (text == nullptr) {
+      reader.maxLineBytes = LineRoom(used);
       if (!LineReaderNext(reader)) return false;
       *data = reader.lineData;
       *size = reader.lineSize;
@@ -78,6 +87,7 @@ struct LineSource {
   }
 
   bool ReadFailed() const { return text != nullptr ? text->readError : reader.readError; }
+  bool TooLarge() const { return text != nullptr ? text->tooLarge : reader.tooLong; }
 };
 
 // Reads the whole file `reader` has open into memory.
@@ -85,11 +95,14 @@ std::unique_ptr<SourceText> ReadWhole(LineReader& reader) {
   auto source = std::make_unique<SourceText>();
   // Past either bound the expansion fails anyway, so no more is read.
   while (source->lineStarts.size() <= static_cast<std::size_t>(kMaxLinesPerFile) &&
-         source->text.size() <= kMaxExpandedBytes && LineReaderNext(reader)) {
+         source->text.size() <= kMaxExpandedBytes) {
+    reader.maxLineBytes = LineRoom(source->text.size());
+    if (!LineReaderNext(reader)) break;
     source->lineStarts.push_back(source->text.size());
     source->text.append(reader.lineData, reader.lineSize);
   }
   source->readError = reader.readError;
+  source->tooLarge = reader.tooLong;
   return source;
 }
 
@@ -165,7 +178,7 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
   const char* data = nullptr;
   std::size_t size = 0;
   bool mayHoldNul = true;
-  while (source.Next(&data, &size, &mayHoldNul)) {
+  while (source.Next(work.data.size, &data, &size, &mayHoldNul)) {
     if (state.levelLineNumbers[level] > kMaxLinesPerFile) return {EXPAND_TOO_MANY_LINES, level, name};
     // The line is text: it ends at its line end, or at a NUL byte if one comes first.
     const char* line = data;
@@ -199,6 +212,7 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     if (inner.failure != EXPAND_OK) return inner;
   }
   if (source.ReadFailed()) return {EXPAND_READ_FAILED, level, name};
+  if (source.TooLarge()) return {EXPAND_TOO_LARGE, level, name};
   return {EXPAND_OK, level, name};
 }
 

@@ -1,6 +1,8 @@
 #include "source/line_reader.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace {
 constexpr std::size_t kBlockSize = 1 << 16;
@@ -31,7 +33,10 @@ bool LineReaderOpen(LineReader& reader, const std::string& name) {
   PathInfo info = QueryPath(name);
   if (info.kind != PATH_REGULAR) return false;
   reader.identity = info.identity;
+  errno = 0;
   reader.stream = std::fopen(name.c_str(), "rb");
+  // Without memory to open it, the file is there all the same.
+  if (reader.stream == nullptr && errno == ENOMEM) throw std::bad_alloc();
   if (reader.stream == nullptr) return false;
   // A small file gets a block of its own size: an include read many times
   // costs no more than its text.
@@ -73,6 +78,13 @@ bool LineReaderNext(LineReader& r) {
       if (view != nullptr) r.line.assign(view, viewSize);
       view = nullptr;
       spans = true;
+      // The bound holds for the bytes read: a line that passes it is not
+      // gathered any further.
+      if (take > r.maxLineBytes - r.line.size()) {
+        r.tooLong = true;
+        r.line.clear();
+        return false;
+      }
       r.line.append(begin, take);
     }
     r.blockStart = ended ? r.blockEnd : r.blockStart + take;
@@ -86,6 +98,10 @@ bool LineReaderNext(LineReader& r) {
     r.lineSize = r.line.size();
   }
   if (r.lineSize == 0 || r.readError) return false;
+  if (r.lineSize > r.maxLineBytes) {
+    r.tooLong = true;
+    return false;
+  }
   if (r.lineSize >= 2 && r.lineData[r.lineSize - 1] == '\n' && r.lineData[r.lineSize - 2] == '\r') {
     // CR LF reads as LF.
     if (r.lineData != r.line.data()) r.line.assign(r.lineData, r.lineSize);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,11 +26,17 @@ struct LineReader {
   std::size_t lineSize = 0;
   bool lineMayHoldNul = false;  // false when the current line surely holds no NUL byte
   FileIdentity identity;    // of the file opened
+  // A line may hold at most this many bytes as read; one longer is not read
+  // on (whatever its bytes, NUL bytes included), and tooLong is set.
+  std::size_t maxLineBytes = SIZE_MAX;
+  bool tooLong = false;
 };
 
-// Opens `name` for reading. Returns false when it cannot be opened or is not a regular file.
+// Opens `name` for reading. Returns false when it cannot be opened or is not
+// a regular file; throws std::bad_alloc when the system has no memory to open it.
 bool LineReaderOpen(LineReader& reader, const std::string& name);
 // Makes the next line current (lineData, lineSize); false at the end of the
-// file, and when reading fails (readError is then set).
+// file, when reading fails (readError is then set) and when the line passes
+// maxLineBytes (tooLong is then set).
 bool LineReaderNext(LineReader& reader);
 void LineReaderClose(LineReader& reader);
