@@ -2,6 +2,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #ifdef _WIN32
 #include <cerrno>
@@ -14,6 +17,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -92,6 +96,24 @@ void RemoveUnheldFile(const std::string& name) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return;
   DeleteFileA(name.c_str());  // refused while a live run has it open
+}
+
+bool ListDirectory(const std::string& directory, void (*visit)(const char* name, void* context), void* context) {
+  std::string pattern = directory.empty() ? std::string("*") : directory + "*";
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) throw std::bad_alloc();
+    return error == ERROR_FILE_NOT_FOUND;
+  }
+  std::unique_ptr<void, BOOL (WINAPI*)(HANDLE)> closer(search, FindClose);
+  do {
+    const char* name = found.cFileName;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    visit(name, context);
+  } while (FindNextFileA(search, &found));
+  return true;
 }
 
 bool PrepareForReplace(std::FILE* stream) {
@@ -303,6 +325,21 @@ void RemoveUnheldFile(const std::string& name) {
     unlink(name.c_str());
   }
   close(fd);
+}
+
+bool ListDirectory(const std::string& directory, void (*visit)(const char* name, void* context), void* context) {
+  errno = 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()), closedir);
+  if (dir == nullptr) {
+    if (errno == ENOMEM) throw std::bad_alloc();
+    return false;
+  }
+  while (const struct dirent* entry = readdir(dir.get())) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    visit(name, context);
+  }
+  return true;
 }
 
 bool PrepareForReplace(std::FILE* stream) {

@@ -57,6 +57,11 @@ void ReleaseLock(LockHandle lock);
 // nothing happens when a live run holds it, or when it is not a regular file.
 void RemoveUnheldFile(const std::string& name);
 
+// Calls `visit` with the name of every entry of `directory` (empty: the
+// current directory), "." and ".." left out. False when the directory cannot
+// be read; throws std::bad_alloc when the system has no memory to read it.
+bool ListDirectory(const std::string& directory, void (*visit)(const char* name, void* context), void* context);
+
 // Asks for the data written to `stream` to reach the disk before a rename
 // over an existing file, where the file system would not order it so by
 // itself (ext4 and btrfs do; elsewhere the data is written out first).

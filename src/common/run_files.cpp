@@ -1,10 +1,9 @@
 #include "common/run_files.h"
 
 #include <cerrno>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -43,20 +42,37 @@ bool IsLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <
 
 // True when `file` is a name this program gives the temporary file of an
 // output whose temporary names start with `prefix` (a file name, no directory).
-bool IsTemporaryOf(const std::string& file, const std::string& prefix) {
-  if (file.size() != prefix.size() + kTemporaryDigits || file.compare(0, prefix.size(), prefix) != 0) return false;
-  for (std::size_t i = prefix.size(); i < file.size(); ++i) {
+bool IsTemporaryOf(const char* file, const std::string& prefix) {
+  const std::size_t length = std::strlen(file);
+  if (length != prefix.size() + kTemporaryDigits || prefix.compare(0, prefix.size(), file, prefix.size()) != 0)
+    return false;
+  for (std::size_t i = prefix.size(); i < length; ++i) {
     if (!IsLowerHexDigit(file[i])) return false;
   }
   return true;
+}
+
+// The temporary names of a run's outputs, while a directory is listed.
+struct StaleSearch {
+  std::string directory;
+  std::vector<std::string> prefixes;  // file names, without the directory
+};
+
+void RemoveIfStale(const char* file, void* context) {
+  const StaleSearch& search = *static_cast<const StaleSearch*>(context);
+  for (const std::string& prefix : search.prefixes) {
+    if (IsTemporaryOf(file, prefix)) {
+      RemoveUnheldFile(search.directory + file);
+      return;
+    }
+  }
 }
 
 // Removes the temporary files of this run's outputs that a killed run left.
 // Called once the run holds the work file: no other run of this source is
 // alive then, and a file some live run holds is left alone all the same.
 void RemoveStaleTemporaries(const AssemblyState& state) {
-  std::string directory;
-  std::vector<std::string> prefixes;
+  StaleSearch search;
   for (const char* extension : kOutputExtensions) {
     std::string prefix = TemporaryPrefix(state.baseName + extension);
     std::size_t start = prefix.size();
@@ -66,20 +82,10 @@ void RemoveStaleTemporaries(const AssemblyState& state) {
 #endif
     )
       --start;
-    directory = prefix.substr(0, start);
-    prefixes.push_back(prefix.substr(start));
+    search.directory = prefix.substr(0, start);
+    search.prefixes.push_back(prefix.substr(start));
   }
-  std::error_code error;
-  std::filesystem::directory_iterator entries(std::filesystem::path(directory.empty() ? std::string(".") : directory), error);
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    const std::string file = entries->path().filename().string();
-    for (const std::string& prefix : prefixes) {
-      if (IsTemporaryOf(file, prefix)) {
-        RemoveUnheldFile(directory + file);
-        break;
-      }
-    }
-  }
+  ListDirectory(search.directory, RemoveIfStale, &search);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -24,7 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Every signal that ends a run from outside, removing what the run made.
+constexpr int kRunSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
 struct ChildOptions {
+  uid_t userId = 0;                        // run as this user (0: as the tests run)
   rlim_t fileSizeLimit = RLIM_INFINITY;
   rlim_t addressSpaceLimit = RLIM_INFINITY;
   bool closedConsole = false;              // the console's reader is gone before the run writes
@@ -34,6 +42,7 @@ struct ChildOptions {
 struct ChildResult {
   int waitStatus = -1;
   std::string console;
+  long peakMemoryKb = 0;  // the child's largest resident set
 };
 
 // Runs the program in `dir` with `args`, its console on a pipe.
@@ -59,7 +68,15 @@ ChildResult RunChild(const fs::path& dir, const std::vector<std::string>& args, 
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
     // The parent's dispositions are not the run's: start from the defaults.
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(s, SIG_DFL);
+    for (int s : kRunSignals) signal(s, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    // A signal that dumps core by default leaves no core file here.
+    limit.rlim_cur = limit.rlim_max = 0;
+    setrlimit(RLIMIT_CORE, &limit);
+    if (options.userId != 0) {
+      if (setgid(options.userId) != 0 || setuid(options.userId) != 0) _exit(122);
+    }
     setenv("SOURCE_DATE_EPOCH", "1735689600", 1);
     std::vector<char*> argv;
     std::string program = ORVIK_BINARY;
@@ -79,7 +96,9 @@ ChildResult RunChild(const fs::path& dir, const std::vector<std::string>& args, 
     while ((n = read(pipeFds[0], block, sizeof block)) > 0) result.console.append(block, static_cast<std::size_t>(n));
     close(pipeFds[0]);
   }
-  waitpid(pid, &result.waitStatus, 0);
+  struct rusage usage {};
+  wait4(pid, &result.waitStatus, 0, &usage);
+  result.peakMemoryKb = usage.ru_maxrss;
   return result;
 }
 
@@ -123,7 +142,7 @@ bool WaitFor(const fs::path& dir, const char* name) {
 // file, leaves every file of the earlier run exactly as it was, and ends by
 // the signal that interrupted it.
 TEST(ChildRun, InterruptedRunLeavesTheEarlierFiles) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : kRunSignals) {
     SCOPED_TRACE(strsignal(sig));
     TempDir dir("orvik-child-");
     WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
@@ -190,6 +209,12 @@ TEST(ChildRun, FileSizeLimitIsAFailedWrite) {
   EXPECT_EQ(files["PROG.lst"], earlierListing);
   EXPECT_EQ(files["PROG.h6x"].size(), 100u * 16u * 55u);
   EXPECT_EQ(files.count("PROG.aux"), 0u);
+  // The log, committed last, names the file that failed, after the statistics.
+  const std::string& log = files["PROG.log"];
+  const std::string failure = "\n    Unable to create PROG.lst.\n";
+  ASSERT_GE(log.size(), failure.size());
+  EXPECT_EQ(log.substr(log.size() - failure.size()), failure) << log;
+  EXPECT_NE(log.find("NUMBER OF SOURCE LINES"), std::string::npos);
   for (const auto& f : files) EXPECT_EQ(f.first.find(".tmp"), std::string::npos) << f.first;
 }
 
@@ -250,6 +275,228 @@ TEST(ChildRun, WorkFileThatCannotBeDeleted) {
   EXPECT_EQ(WEXITSTATUS(run.waitStatus), 1);
   EXPECT_EQ(run.console, "pass 1\npass 2\npass 3\npass 4\nUnable to delete PROG.aux.\n");
   EXPECT_TRUE(fs::is_regular_file(dir.path / "PROG.lst"));
+}
+
+// Two runs of one source started together, as make -j starts them for a rule
+// with several targets: both succeed, one after the other, and every output
+// is whole.
+TEST(ChildRun, TwoRunsOfOneSourceAtOnce) {
+  TempDir dir("orvik-child-");
+  WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
+  ChildResult first = RunChild(dir.path, {"prog.orv"});
+  ASSERT_TRUE(WIFEXITED(first.waitStatus) && WEXITSTATUS(first.waitStatus) == 0) << first.console;
+  const std::map<std::string, std::string> expected = Snapshot(dir.path);
+  for (int pair = 0; pair < 20; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    ChildResult other;
+    std::thread second([&] { other = RunChild(dir.path, {"prog.orv"}); });
+    ChildResult one = RunChild(dir.path, {"prog.orv"});
+    second.join();
+    for (const ChildResult* r : {&one, &other}) {
+      ASSERT_TRUE(WIFEXITED(r->waitStatus)) << "ended by signal " << WTERMSIG(r->waitStatus);
+      EXPECT_EQ(WEXITSTATUS(r->waitStatus), 0) << r->console;
+      EXPECT_EQ(r->console, "pass 1\npass 2\npass 3\npass 4\n");
+    }
+    EXPECT_TRUE(Snapshot(dir.path) == expected) << "an output is missing, cut or left over";
+  }
+}
+
+// Holds the lock another run would hold on the work file `name` while alive.
+struct HeldWorkFile {
+  int fd = -1;
+  explicit HeldWorkFile(const fs::path& name) {
+    fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 && flock(fd, LOCK_EX) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~HeldWorkFile() { Release(); }
+  void Release() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+// A run that finds the work file held by a live run waits for it, saying so
+// once when the wait passes a second, and then runs.
+TEST(ChildRun, WaitsForALiveRunOfTheSameSource) {
+  for (int heldMs : {300, 1600}) {
+    SCOPED_TRACE(std::to_string(heldMs) + " ms");
+    TempDir dir("orvik-child-");
+    WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
+    HeldWorkFile held(dir.path / "PROG.aux");
+    ASSERT_GE(held.fd, 0);
+    ChildOptions options;
+    options.whileRunning = [&](pid_t) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+      // Still waiting: nothing of this run is there yet.
+      EXPECT_FALSE(fs::exists(dir.path / "PROG.log"));
+      EXPECT_FALSE(fs::exists(dir.path / "PROG.lst"));
+      held.Release();
+    };
+    ChildResult run = RunChild(dir.path, {"prog.orv"}, options);
+    ASSERT_TRUE(WIFEXITED(run.waitStatus)) << "ended by signal " << WTERMSIG(run.waitStatus);
+    EXPECT_EQ(WEXITSTATUS(run.waitStatus), 0) << run.console;
+    const std::string waiting = heldMs > 1000 ? "Waiting for another run of prog.orv.\n" : "";
+    EXPECT_EQ(run.console, waiting + "pass 1\npass 2\npass 3\npass 4\n");
+    EXPECT_FALSE(fs::exists(dir.path / "PROG.aux"));
+    EXPECT_TRUE(fs::is_regular_file(dir.path / "PROG.hex"));
+  }
+}
+
+// Once a run holds the work file, the temporary files that a killed run left
+// for its own outputs go; nothing else does, nor one a live run holds.
+TEST(ChildRun, TemporaryFilesOfAKilledRunAreRemoved) {
+  TempDir dir("orvik-child-");
+  WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
+  const std::vector<std::string> stale = {"PROG.lst.tmp0123abcd", "PROG.log.tmpffffffff", "PROG.bin.tmp00000000",
+                                          "PROG.aux"};
+  const std::vector<std::string> kept = {"PROG.lst.tmp0123ABCD", "PROG.lst.tmp0123abc", "PROG.lst.tmp0123abcde",
+                                         "OTHER.lst.tmp0123abcd", "PROG.txt.tmp0123abcd", "PROG.lst.tmp"};
+  for (const std::string& name : stale) WriteFile((dir.path / name).string(), "left by a killed run");
+  for (const std::string& name : kept) WriteFile((dir.path / name).string(), "not the run's");
+  // A temporary file that a live run holds is that run's.
+  const fs::path live = dir.path / "PROG.h65.tmp12345678";
+  WriteFile(live.string(), "a live run's");
+  int liveFd = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+  ChildResult run = RunChild(dir.path, {"prog.orv"});
+  close(liveFd);
+  ASSERT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 0) << run.console;
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir.path / name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(ReadFile((dir.path / name).string()), "not the run's") << name;
+  EXPECT_EQ(ReadFile(live.string()), "a live run's");
+}
+
+// A failed expansion leaves no work file, not even a stale one; a live run's
+// work file is that run's.
+TEST(ChildRun, FailedExpansionLeavesNoWorkFile) {
+  TempDir dir("orvik-child-");
+  WriteFile((dir.path / "prog.orv").string(), "        .INCLUDE MISSING.INC\n        .END\n");
+  WriteFile((dir.path / "PROG.aux").string(), "left by a killed run");
+  ChildResult run = RunChild(dir.path, {"prog.orv"});
+  ASSERT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 1) << run.console;
+  EXPECT_EQ(run.console, "ERROR! Unable to open MISSING.INC.\n    Called from: prog.orv, line 1.\n");
+  EXPECT_FALSE(fs::exists(dir.path / "PROG.aux"));
+
+  HeldWorkFile held(dir.path / "PROG.aux");
+  ASSERT_GE(held.fd, 0);
+  run = RunChild(dir.path, {"prog.orv"});
+  ASSERT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 1) << run.console;
+  EXPECT_TRUE(fs::exists(dir.path / "PROG.aux"));
+}
+
+// The bound on the expanded source holds for the bytes as they are read: a
+// file of 1 GiB or 4 GiB (sparse, of NUL bytes, one line) ends quickly with
+// its message, having held about the bound (256 MiB) in memory, not the file.
+TEST(ChildRun, HugeSourceEndsAtTheBound) {
+  for (uintmax_t size : {uintmax_t{1} << 30, uintmax_t{4} << 30}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    TempDir dir("orvik-child-");
+    WriteFile((dir.path / "prog.orv").string(), "");
+    fs::resize_file(dir.path / "prog.orv", size);
+    const auto start = std::chrono::steady_clock::now();
+    ChildResult run = RunChild(dir.path, {"prog.orv"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(run.peakMemoryKb, 400L << 10);
+    ASSERT_TRUE(WIFEXITED(run.waitStatus)) << "ended by signal " << WTERMSIG(run.waitStatus);
+    EXPECT_EQ(WEXITSTATUS(run.waitStatus), 1);
+    EXPECT_EQ(run.console, "ERROR! Source too large after including prog.orv.\n");
+    EXPECT_LT(took, std::chrono::seconds(20));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"prog.orv"});
+  }
+}
+
+// Under any address-space limit from the least that lets the program start,
+// a run ends with its result or with "ERROR! Not enough memory.": never an
+// abort, and never a file left behind.
+TEST(ChildRun, EveryAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+#endif
+  TempDir dir("orvik-child-");
+  WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
+  bool completed = false;
+  for (rlim_t limit = rlim_t{512} << 10; limit < (rlim_t{64} << 20) && !completed; limit += rlim_t{16} << 10) {
+    SCOPED_TRACE(std::to_string(limit) + " bytes of address space");
+    ChildOptions options;
+    options.addressSpaceLimit = limit;
+    ChildResult run = RunChild(dir.path, {"prog.orv"}, options);
+    std::map<std::string, std::string> files = Snapshot(dir.path);
+    if (WIFSIGNALED(run.waitStatus)) {
+      // The system could not start the program: it never reached its code.
+      EXPECT_NE(WTERMSIG(run.waitStatus), SIGABRT) << run.console;
+      EXPECT_EQ(run.console, "");
+      EXPECT_EQ(files.size(), 1u);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(run.waitStatus));
+    if (WEXITSTATUS(run.waitStatus) == 0) {
+      completed = true;
+      continue;
+    }
+    // 127: the C library could not set the program up before it started.
+    if (WEXITSTATUS(run.waitStatus) == 127 && run.console.empty()) continue;
+    EXPECT_EQ(WEXITSTATUS(run.waitStatus), 1);
+    const std::string message = "ERROR! Not enough memory.\n";
+    ASSERT_GE(run.console.size(), message.size()) << run.console;
+    EXPECT_EQ(run.console.substr(run.console.size() - message.size()), message);
+    for (const auto& f : files) EXPECT_TRUE(f.first == "prog.orv" || f.first == "PROG.log") << f.first << " was left";
+  }
+  EXPECT_TRUE(completed);
+}
+
+// An output that cannot take its place ends the run with status 1 and its
+// message, in the log as well; the earlier file stays. A file that is a mount
+// point cannot be renamed over (only root can make one).
+TEST(ChildRun, AnOutputThatCannotTakeItsPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file over an output";
+  TempDir dir("orvik-child-");
+  WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
+  WriteFile((dir.path / "PROG.h65").string(), "the earlier dump\n");
+  WriteFile((dir.path / "mounted").string(), "what is mounted over it\n");
+  if (mount((dir.path / "mounted").c_str(), (dir.path / "PROG.h65").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "a bind mount is not allowed here";
+  ChildResult run = RunChild(dir.path, {"prog.orv"});
+  umount((dir.path / "PROG.h65").c_str());
+  ASSERT_TRUE(WIFEXITED(run.waitStatus)) << "ended by signal " << WTERMSIG(run.waitStatus);
+  EXPECT_EQ(WEXITSTATUS(run.waitStatus), 1);
+  EXPECT_EQ(run.console, "pass 1\npass 2\npass 3\npass 4\nUnable to create PROG.h65.\n");
+  std::map<std::string, std::string> files = Snapshot(dir.path);
+  EXPECT_EQ(files["PROG.h65"], "the earlier dump\n");
+  EXPECT_NE(files["PROG.log"].find("\n    Unable to create PROG.h65.\n"), std::string::npos);
+  for (const auto& f : files) EXPECT_EQ(f.first.find(".tmp"), std::string::npos) << f.first;
+  EXPECT_EQ(files.count("PROG.aux"), 0u);
+}
+
+// In a sticky folder, an earlier output that belongs to another user cannot be
+// replaced: the run says so and ends with status 1 (only root can set it up).
+TEST(ChildRun, EarlierOutputOfAnotherUserInAStickyFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as two users";
+  TempDir dir("orvik-child-");
+  const uid_t owner = 1;     // the earlier run's user
+  const uid_t runner = 65534;  // this run's
+  WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
+  WriteFile((dir.path / "PROG.lst").string(), "the earlier listing\n");
+  ASSERT_EQ(chown((dir.path / "PROG.lst").c_str(), owner, owner), 0);
+  ASSERT_EQ(chmod(dir.path.c_str(), 01777), 0);
+  ChildOptions options;
+  options.userId = runner;
+  ChildResult run = RunChild(dir.path, {"prog.orv"}, options);
+  ASSERT_TRUE(WIFEXITED(run.waitStatus)) << "ended by signal " << WTERMSIG(run.waitStatus);
+  EXPECT_EQ(WEXITSTATUS(run.waitStatus), 1) << run.console;
+  EXPECT_EQ(run.console, "pass 1\npass 2\npass 3\npass 4\nUnable to create PROG.lst.\n");
+  std::map<std::string, std::string> files = Snapshot(dir.path);
+  EXPECT_EQ(files["PROG.lst"], "the earlier listing\n");
+  EXPECT_NE(files["PROG.log"].find("\n    Unable to create PROG.lst.\n"), std::string::npos);
+  for (const auto& f : files) EXPECT_EQ(f.first.find(".tmp"), std::string::npos) << f.first;
 }
 
 }  // namespace
