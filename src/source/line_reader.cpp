@@ -52,6 +52,8 @@ bool LineReaderNext(LineReader& r) {
   r.lineMayHoldNul = false;
   if (r.stream == nullptr) return false;
   bool spans = false;  // the line was gathered in r.line
+  bool cut = false;    // r.line ends at a NUL byte: what follows it is counted, not kept
+  std::size_t read = 0;  // the line's bytes read so far
   const char* view = nullptr;
   std::size_t viewSize = 0;
   for (;;) {
@@ -79,13 +81,20 @@ bool LineReaderNext(LineReader& r) {
       view = nullptr;
       spans = true;
       // The bound holds for the bytes read: a line that passes it is not
-      // gathered any further.
-      if (take > r.maxLineBytes - r.line.size()) {
+      // read any further.
+      if (take > r.maxLineBytes - read) {
         r.tooLong = true;
         r.line.clear();
         return false;
       }
-      r.line.append(begin, take);
+      read += take;
+      // A line's text ends at a NUL byte, so nothing after one is kept.
+      if (!cut) {
+        const void* nul = r.blockHasNul ? std::memchr(begin, '\0', take) : nullptr;
+        const std::size_t keep = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) + 1 : take;
+        r.line.append(begin, keep);
+        cut = nul != nullptr;
+      }
     }
     r.blockStart = ended ? r.blockEnd : r.blockStart + take;
     if (nl != nullptr || ended) break;
@@ -102,7 +111,7 @@ bool LineReaderNext(LineReader& r) {
     r.tooLong = true;
     return false;
   }
-  if (r.lineSize >= 2 && r.lineData[r.lineSize - 1] == '\n' && r.lineData[r.lineSize - 2] == '\r') {
+  if (!cut && r.lineSize >= 2 && r.lineData[r.lineSize - 1] == '\n' && r.lineData[r.lineSize - 2] == '\r') {
     // CR LF reads as LF.
     if (r.lineData != r.line.data()) r.line.assign(r.lineData, r.lineSize);
     r.line.erase(r.line.size() - 2, 1);

@@ -11,7 +11,9 @@
 
 // Reads a source file in large blocks. A line is everything up to and
 // including its "\n"; a last line without one is still a line. Lines have no
-// length limit. CR LF reads as LF, and a Ctrl-Z byte ends the file.
+// length limit but maxLineBytes. CR LF reads as LF, and a Ctrl-Z byte ends
+// the file. A line's text ends at a NUL byte: of a line longer than a block,
+// nothing after its first NUL is kept (its bytes still count for the bound).
 struct LineReader {
   std::FILE* stream = nullptr;
   bool atEnd = false;

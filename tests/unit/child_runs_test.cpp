@@ -389,7 +389,7 @@ TEST(ChildRun, FailedExpansionLeavesNoWorkFile) {
 
 // The bound on the expanded source holds for the bytes as they are read: a
 // file of 1 GiB or 4 GiB (sparse, of NUL bytes, one line) ends quickly with
-// its message, having held about the bound (256 MiB) in memory, not the file.
+// its message, having held no more than the bound (256 MiB) in memory.
 TEST(ChildRun, HugeSourceEndsAtTheBound) {
   for (uintmax_t size : {uintmax_t{1} << 30, uintmax_t{4} << 30}) {
     SCOPED_TRACE(std::to_string(size) + " bytes");
