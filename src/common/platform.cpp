@@ -417,7 +417,12 @@ bool StillTheEntry(LockHandle lock, const std::string& name) {
 
 std::FILE* WriteLockedFile(LockHandle lock) {
   const int fd = static_cast<int>(lock);
-  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+  // Only a file that holds something is emptied: ext4 writes out a file
+  // that was truncated when it is closed, and a new work file is empty.
+  struct stat status;
+  if (fstat(fd, &status) != 0) return nullptr;
+  if (status.st_size != 0 && ftruncate(fd, 0) != 0) return nullptr;
+  if (lseek(fd, 0, SEEK_SET) != 0) return nullptr;
   int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return nullptr;
   // The stream is unbuffered; its writes may block like any file's.
