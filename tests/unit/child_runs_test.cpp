@@ -275,6 +275,10 @@ TEST(ChildRun, WorkFileThatCannotBeDeleted) {
   EXPECT_EQ(WEXITSTATUS(run.waitStatus), 1);
   EXPECT_EQ(run.console, "pass 1\npass 2\npass 3\npass 4\nUnable to delete PROG.aux.\n");
   EXPECT_TRUE(fs::is_regular_file(dir.path / "PROG.lst"));
+  const std::string log = ReadFile((dir.path / "PROG.log").string());
+  const std::string failure = "\n    Unable to delete PROG.aux.\n";
+  ASSERT_GE(log.size(), failure.size());
+  EXPECT_EQ(log.substr(log.size() - failure.size()), failure);
 }
 
 // Two runs of one source started together, as make -j starts them for a rule
