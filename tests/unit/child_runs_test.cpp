@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -501,6 +502,97 @@ TEST(ChildRun, EarlierOutputOfAnotherUserInAStickyFolder) {
   EXPECT_EQ(files["PROG.lst"], "the earlier listing\n");
   EXPECT_NE(files["PROG.log"].find("\n    Unable to create PROG.lst.\n"), std::string::npos);
   for (const auto& f : files) EXPECT_EQ(f.first.find(".tmp"), std::string::npos) << f.first;
+}
+
+// Runs a shell command; true when it succeeds.
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// The output of a shell command, or empty when it fails.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char block[256];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
+  if (pclose(pipe) != 0) return std::string();
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// A power loss a few seconds after a run: the disk image of an ext4 file
+// system (default options) is copied while it is still mounted, as the disk
+// would be found after the loss, repaired with e2fsck and read. Every output
+// has its earlier or its new content, never none (only root can mount one).
+TEST(ChildRun, PowerLossLeavesEveryOutputOldOrNew) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system image";
+  if (!Shell("command -v mkfs.ext4 e2fsck losetup >/dev/null 2>&1"))
+    GTEST_SKIP() << "needs mkfs.ext4, e2fsck and losetup";
+  TempDir dir("orvik-power-");
+  const fs::path image = dir.path / "disk.img";
+  const fs::path copy = dir.path / "copy.img";
+  const fs::path mounted = dir.path / "mnt";
+  const fs::path expected1 = dir.path / "run1";
+  const fs::path expected2 = dir.path / "run2";
+  for (const fs::path& d : {mounted, expected1, expected2}) fs::create_directory(d);
+  {
+    std::ofstream(image, std::ios::binary).close();
+  }
+  fs::resize_file(image, 64 << 20);
+  if (!Shell("mkfs.ext4 -q -F " + image.string() + " >/dev/null 2>&1"))
+    GTEST_SKIP() << "mkfs.ext4 failed";
+  const std::string device = CommandOutput("losetup -f --show " + image.string());
+  if (device.empty()) GTEST_SKIP() << "no loop device";
+  if (mount(device.c_str(), mounted.c_str(), "ext4", 0, nullptr) != 0) {
+    Shell("losetup -d " + device);
+    GTEST_SKIP() << "the image cannot be mounted here";
+  }
+  // A program whose outputs take a few MB.
+  std::string program = "        .ORG $C000\n";
+  for (int i = 0; i < 20000; ++i) program += "        LDA #" + std::to_string(i % 256) + "\n        STA $0200,X\n";
+  program += "        .FILES INTHEX,MOTSREC,MOSHEX,XREF\n        .END\n";
+  std::string changed = program;
+  for (std::size_t at = changed.find("LDA #"); at != std::string::npos; at = changed.find("LDA #", at)) changed[at + 2] = 'X';
+  WriteFile((expected1 / "prog.orv").string(), program);
+  WriteFile((expected2 / "prog.orv").string(), changed);
+  WriteFile((mounted / "prog.orv").string(), program);
+  bool ran = true;
+  for (const fs::path& d : {expected1, expected2, mounted}) {
+    ChildResult run = RunChild(d, {"prog.orv"});
+    ran = ran && WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 0;
+  }
+  sync();
+  WriteFile((mounted / "prog.orv").string(), changed);
+  sync();
+  ChildResult second = RunChild(mounted, {"prog.orv"});
+  ran = ran && WIFEXITED(second.waitStatus) && WEXITSTATUS(second.waitStatus) == 0;
+  // The journal commits within five seconds; the copy is taken after that,
+  // without unmounting.
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  fs::copy_file(image, copy);
+  umount(mounted.c_str());
+  Shell("losetup -d " + device);
+  ASSERT_TRUE(ran) << "a run failed";
+
+  // e2fsck replays the journal, as mounting after the loss would.
+  Shell("e2fsck -fy " + copy.string() + " >/dev/null 2>&1");
+  const std::string copyDevice = CommandOutput("losetup -f --show " + copy.string());
+  ASSERT_FALSE(copyDevice.empty());
+  ASSERT_EQ(mount(copyDevice.c_str(), mounted.c_str(), "ext4", MS_RDONLY, nullptr), 0);
+  int renewed = 0;
+  for (const auto& e : fs::directory_iterator(expected1)) {
+    const std::string name = e.path().filename().string();
+    if (name == "prog.orv") continue;
+    const std::string found = ReadFile((mounted / name).string());
+    const bool earlier = found == ReadFile(e.path().string());
+    const bool later = found == ReadFile((expected2 / name).string());
+    EXPECT_TRUE(earlier || later) << name << " has neither its earlier nor its new content (" << found.size()
+                                  << " bytes)";
+    if (later) ++renewed;
+  }
+  umount(mounted.c_str());
+  Shell("losetup -d " + copyDevice);
+  std::printf("%d outputs found with their new content, the others with their earlier one\n", renewed);
 }
 
 }  // namespace
