@@ -6,8 +6,9 @@
 // Starts guarding a run: every catchable signal that would end the process
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
 // SIGVTALRM, SIGPROF) removes every guarded file and then ends the process by
-// that same signal; SIGPIPE and SIGXFSZ are ignored, so a closed console or a
-// file-size limit is a failed write.
+// that same signal (a signal ignored, or handled by a program that runs the
+// assembler in its own process, is left as it is); SIGPIPE and SIGXFSZ are
+// ignored, so a closed console or a file-size limit is a failed write.
 void BeginGuardedRun();
 // Stops guarding: the signals are as they were before the run.
 void EndGuardedRun();

@@ -221,9 +221,9 @@ Handler g_savedTerm = SIG_DFL;
 
 void InstallRunSignals(void (*handler)(int)) {
   g_savedInt = std::signal(SIGINT, handler);
-  if (g_savedInt == SIG_IGN) std::signal(SIGINT, SIG_IGN);
+  if (g_savedInt != SIG_DFL && g_savedInt != SIG_ERR) std::signal(SIGINT, g_savedInt);
   g_savedTerm = std::signal(SIGTERM, handler);
-  if (g_savedTerm == SIG_IGN) std::signal(SIGTERM, SIG_IGN);
+  if (g_savedTerm != SIG_DFL && g_savedTerm != SIG_ERR) std::signal(SIGTERM, g_savedTerm);
 }
 
 void RestoreRunSignals() {
@@ -478,8 +478,10 @@ void InstallRunSignals(void (*handler)(int)) {
   action.sa_flags = 0;
   for (int i = 0; i < kInterruptCount; ++i) {
     sigaction(kInterruptSignals[i], nullptr, &g_savedInterrupt[i]);
-    // A signal the process was started with ignored (nohup, a background job) stays ignored.
-    if (g_savedInterrupt[i].sa_handler == SIG_IGN) continue;
+    // A signal the process was started with ignored (nohup, a background
+    // job) stays ignored; one that a program running the assembler in its
+    // own process handles (a fuzzer's timer, say) keeps its handler.
+    if ((g_savedInterrupt[i].sa_flags & SA_SIGINFO) != 0 || g_savedInterrupt[i].sa_handler != SIG_DFL) continue;
     sigaction(kInterruptSignals[i], &action, nullptr);
   }
   struct sigaction ignore {};

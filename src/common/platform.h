@@ -116,9 +116,10 @@ bool CalendarTime(std::time_t when, bool utc, std::tm* out);
 // Installs `handler` for every signal that would end the process and can be
 // caught (SIGINT, SIGTERM and, where they exist, SIGHUP, SIGQUIT, SIGALRM,
 // SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM and SIGPROF), keeping any that the
-// process was started with ignored, and ignores SIGPIPE and SIGXFSZ where
-// they exist, so that a closed console or a file-size limit shows up as a
-// failed write.
+// process was started with ignored and any that already has a handler (that
+// of a program which runs the assembler in its own process), and ignores
+// SIGPIPE and SIGXFSZ where they exist, so that a closed console or a
+// file-size limit shows up as a failed write.
 void InstallRunSignals(void (*handler)(int));
 // Puts back what InstallRunSignals replaced.
 void RestoreRunSignals();
