@@ -94,6 +94,8 @@ struct SymbolTable {
   uint64_t hashKey[2] = {};        // drawn at random for every run
   int32_t capacity = kDefaultSymbolCapacity;
   std::vector<int32_t> referenceList;  // line numbers, one slot per pass-2 reference
+  // Pass 4: a symbol read early was just given another value than pass 3 left.
+  bool changedAfterEarlyRead = false;
 };
 
 // Recorded anonymous labels; entries past `entries.size()` read as 0. Beside

@@ -109,11 +109,16 @@ bool LastSettingLine(const AssemblyState& state, std::size_t index) {
 
 }  // namespace
 
-bool LineChangedAnEarlyValue(const AssemblyState& state) {
+bool LineChangedAnEarlyValue(AssemblyState& state) {
+  // Almost every line changes nothing that a line before it read: one test.
+  const bool anonymous = AnonymousChangedAfterEarlyRead(state);
+  if (!state.symbols.changedAfterEarlyRead && !anonymous) return false;
+  state.symbols.changedAfterEarlyRead = false;
+  state.anonymous.lastRecordChanged = false;
   const std::size_t index = static_cast<std::size_t>(state.lineIndex);
   if (state.lineIndex < 0 || index >= state.decodedLines.size()) return false;
   const DecodedLine& line = state.decodedLines[index];
-  if (line.anonymousLabel && AnonymousChangedAfterEarlyRead(state)) return true;
+  if (line.anonymousLabel && anonymous) return true;
   if (line.labelId < 0 && !IsEquLine(line)) return false;
   if (state.currentLabel < 0 || !SymbolChangedAfterEarlyRead(state, state.currentLabel)) return false;
   return LastSettingLine(state, index);

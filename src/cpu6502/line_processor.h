@@ -23,5 +23,7 @@ std::size_t LineDecodingBytes(std::size_t lines);
 // before the next label line), a line before it had read that label and got
 // what pass 3 left, and the value now differs from it; or when the line is an
 // '@' line whose address differs from pass 3's and a branch before it read
-// that address. The code built from the earlier value is then wrong.
-bool LineChangedAnEarlyValue(const AssemblyState& state);
+// that address. The code built from the earlier value is then wrong. Called
+// after every line of pass 4 until it has reported; it takes the line's
+// notes of such changes.
+bool LineChangedAnEarlyValue(AssemblyState& state);

@@ -206,11 +206,15 @@ uint16_t SymbolValue(const AssemblyState& state, int32_t index) {
 
 void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value) {
   SymbolEntry& e = state.symbols.entries[static_cast<std::size_t>(index)];
-  if (state.passNumber == 4 && (e.pass4Marks & SYMBOL_SET_IN_PASS4) == 0) {
-    e.pass3Value = e.value;
-    e.pass4Marks |= SYMBOL_SET_IN_PASS4;
+  const uint16_t stored = static_cast<uint16_t>(value);
+  if (state.passNumber == 4) {
+    if ((e.pass4Marks & SYMBOL_SET_IN_PASS4) == 0) {
+      e.pass3Value = e.value;
+      e.pass4Marks |= SYMBOL_SET_IN_PASS4;
+    }
+    if ((e.pass4Marks & SYMBOL_READ_EARLY) != 0 && stored != e.pass3Value) state.symbols.changedAfterEarlyRead = true;
   }
-  e.value = static_cast<uint16_t>(value);
+  e.value = stored;
 }
 
 bool SymbolChangedAfterEarlyRead(const AssemblyState& state, int32_t index) {

@@ -36,7 +36,9 @@ int32_t SymbolIndexOfId(const AssemblyState& state, int32_t id);
 bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line);
 
 uint16_t SymbolValue(const AssemblyState& state, int32_t index);
-// Keeps the low 16 bits. The first store of pass 4 also keeps the value pass 3 left.
+// Keeps the low 16 bits. The first store of pass 4 also keeps the value pass
+// 3 left; a store of pass 4 that gives a symbol read early another value sets
+// state.symbols.changedAfterEarlyRead.
 void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value);
 // True when pass 4 read the symbol before its line gave it its pass-4 value
 // and that value now differs from the one pass 3 left, which was read.
