@@ -89,12 +89,7 @@ std::string TemporaryName(const std::string& name) {
 }  // namespace
 
 std::string TemporaryPrefix(const std::string& name) {
-#ifdef _WIN32
-  std::size_t separator = name.find_last_of("/\\:");
-#else
-  std::size_t separator = name.rfind('/');
-#endif
-  const std::size_t start = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t start = FileNameStart(name);
   const std::size_t added = kTemporaryMark.size() + kTemporaryDigits;
   std::size_t keep = name.size() - start;
   // Short names fit every file system; a long one is cut so that its

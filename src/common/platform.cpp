@@ -203,6 +203,11 @@ std::FILE* WriteLockedFile(LockHandle lock) {
   return f;
 }
 
+std::size_t FileNameStart(const std::string& path) {
+  std::size_t separator = path.find_last_of("/\\:");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
 std::size_t NameLengthLimit(const std::string&) { return 255; }
 
 bool RemoveFile(const char* name) { return _unlink(name) == 0; }
@@ -435,6 +440,11 @@ std::FILE* WriteLockedFile(LockHandle lock) {
     errno = error;
   }
   return f;
+}
+
+std::size_t FileNameStart(const std::string& path) {
+  std::size_t separator = path.rfind('/');
+  return separator == std::string::npos ? 0 : separator + 1;
 }
 
 std::size_t NameLengthLimit(const std::string& directory) {

@@ -95,6 +95,10 @@ bool StillTheEntry(LockHandle lock, const std::string& name);
 // nullptr when that fails (errno ENOMEM: for lack of memory).
 std::FILE* WriteLockedFile(LockHandle lock);
 
+// Where the file name in `path` starts: after its last '/' (on Windows also
+// after a '\\' or a drive's ':'); 0 for a name without a directory part.
+std::size_t FileNameStart(const std::string& path);
+
 // The longest file name (one path component) the file system holding
 // `directory` takes; 255 where it does not say.
 std::size_t NameLengthLimit(const std::string& directory);

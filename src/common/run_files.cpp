@@ -75,13 +75,7 @@ void RemoveStaleTemporaries(const AssemblyState& state) {
   StaleSearch search;
   for (const char* extension : kOutputExtensions) {
     std::string prefix = TemporaryPrefix(state.baseName + extension);
-    std::size_t start = prefix.size();
-    while (start > 0 && prefix[start - 1] != '/'
-#ifdef _WIN32
-           && prefix[start - 1] != '\\' && prefix[start - 1] != ':'
-#endif
-    )
-      --start;
+    const std::size_t start = FileNameStart(prefix);
     search.directory = prefix.substr(0, start);
     search.prefixes.push_back(prefix.substr(start));
   }

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "common/chars.h"
+#include "common/platform.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ int32_t ReadOptionValue(const char* p) {
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Where the file name starts, after the directory part.
-std::size_t FileNameStart(const std::string& path) {
-#ifdef _WIN32
-  std::size_t separator = path.find_last_of("/\\");
-#else
-  std::size_t separator = path.rfind('/');
-#endif
-  return separator == std::string::npos ? 0 : separator + 1;
-}
 
 }  // namespace
 

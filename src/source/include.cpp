@@ -143,14 +143,7 @@ bool IsAbsolutePath(const std::string& name) {
 }
 
 // The directory part of `path`, with its final separator; empty for a bare name.
-std::string DirectoryOf(const std::string& path) {
-#ifdef _WIN32
-  std::size_t slash = path.find_last_of("/\\:");
-#else
-  std::size_t slash = path.rfind('/');
-#endif
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+std::string DirectoryOf(const std::string& path) { return path.substr(0, FileNameStart(path)); }
 
 // Opens an included file: relative to the current directory, upper-cased and
 // then as written; failing that, beside the file that includes it, in the

@@ -29,6 +29,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Every signal that ends a run from outside, removing what the run made.
 constexpr int kRunSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
@@ -223,13 +235,7 @@ TEST(ChildRun, FileSizeLimitIsAFailedWrite) {
 // temporary file, the source untouched. (Not under the sanitizers, which
 // reserve more address space than the limit allows.)
 TEST(ChildRun, MemoryLimitEndsTheRunCleanly) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#endif
-#endif
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
   TempDir dir("orvik-child-");
   // 60 MB in 99999 lines: held in memory as read and as prepared, more than
   // the limit allows.
@@ -419,13 +425,7 @@ TEST(ChildRun, HugeSourceEndsAtTheBound) {
 // a run ends with its result or with "ERROR! Not enough memory.": never an
 // abort, and never a file left behind.
 TEST(ChildRun, EveryAddressSpaceLimit) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#endif
-#endif
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
   TempDir dir("orvik-child-");
   WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
   bool completed = false;
