@@ -45,6 +45,12 @@ void ReportUnknownOption(AssemblyState& state) { OutPuts(state.console, "Unknown
 
 void ReportBadExtension(AssemblyState& state) { OutPuts(state.console, "Filename extender must be .orv!\n"); }
 
+void ReportOptionNeedsValue(AssemblyState& state, const std::string& option) {
+  Named(state, "Option ", option, " needs a value.\n");
+}
+
+void ReportBadDefine(AssemblyState& state, const std::string& define) { Named(state, "Bad define: ", define, "\n"); }
+
 void WriteUsage(AssemblyState& state) {
   OutPuts(state.console,
           "Usage: orvik [-a=N] [-s=N] name[.orv]\n"

@@ -17,6 +17,8 @@
 void WritePrompt(AssemblyState& state);           // "Assembler filename (*.orv): ", flushed
 void ReportUnknownOption(AssemblyState& state);   // "Unknown option! (Try: -a=500 -s=1000)"
 void ReportBadExtension(AssemblyState& state);    // "Filename extender must be .orv!"
+void ReportOptionNeedsValue(AssemblyState& state, const std::string& option);  // "Option %s needs a value."
+void ReportBadDefine(AssemblyState& state, const std::string& define);         // "Bad define: %s"
 void WriteUsage(AssemblyState& state);            // the --help text
 void WriteVersion(AssemblyState& state);          // "Orvik v.1.00a, Dec 21 2026"
 

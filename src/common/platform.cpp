@@ -208,6 +208,11 @@ std::size_t FileNameStart(const std::string& path) {
   return separator == std::string::npos ? 0 : separator + 1;
 }
 
+bool MakeDirectory(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  return QueryPath(path).kind == PATH_DIRECTORY;
+}
+
 std::size_t NameLengthLimit(const std::string&) { return 255; }
 
 bool RemoveFile(const char* name) { return _unlink(name) == 0; }
@@ -445,6 +450,11 @@ std::FILE* WriteLockedFile(LockHandle lock) {
 std::size_t FileNameStart(const std::string& path) {
   std::size_t separator = path.rfind('/');
   return separator == std::string::npos ? 0 : separator + 1;
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  return QueryPath(path).kind == PATH_DIRECTORY;
 }
 
 std::size_t NameLengthLimit(const std::string& directory) {

@@ -99,6 +99,10 @@ std::FILE* WriteLockedFile(LockHandle lock);
 // after a '\\' or a drive's ':'); 0 for a name without a directory part.
 std::size_t FileNameStart(const std::string& path);
 
+// Makes the directory `path` (its parent must exist). True when it is a
+// directory afterwards, made now or before.
+bool MakeDirectory(const std::string& path);
+
 // The longest file name (one path component) the file system holding
 // `directory` takes; 255 where it does not say.
 std::size_t NameLengthLimit(const std::string& directory);

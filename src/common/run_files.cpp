@@ -90,6 +90,23 @@ void ReserveRunFiles(AssemblyState& state) {
   state.files.failures.reserve(kMostFailures * (state.baseName.size() + 64));
 }
 
+bool CreateOutputDirectory(AssemblyState& state, const std::string& path) {
+  // Each folder on the way, from the first one that is missing.
+  for (std::size_t end = 1; end <= path.size(); ++end) {
+    const bool separator = end == path.size() || path[end] == '/'
+#ifdef _WIN32
+                           || path[end] == '\\'
+#endif
+        ;
+    if (!separator || path[end - 1] == '/' || path[end - 1] == ':') continue;
+    if (!MakeDirectory(path.substr(0, end))) {
+      ReportFileProblem(state, FILE_CANNOT_CREATE, path);
+      return false;
+    }
+  }
+  return true;
+}
+
 void RecordSourceFile(AssemblyState& state, const FileIdentity& identity) {
   for (const FileIdentity& known : state.files.sources) {
     if (known == identity) return;

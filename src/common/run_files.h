@@ -14,6 +14,10 @@ inline constexpr const char* kOutputExtensions[] = {".log", ".lst", ".h6x", ".h6
 // every file that fails.
 void ReserveRunFiles(AssemblyState& state);
 
+// Makes the folder `path` for the outputs, with every missing parent;
+// "Unable to create %s." and false when it cannot be made.
+bool CreateOutputDirectory(AssemblyState& state, const std::string& path);
+
 // Remembers a file the run reads (the source, an include): no output may be written onto it.
 void RecordSourceFile(AssemblyState& state, const FileIdentity& identity);
 

@@ -234,6 +234,35 @@ struct RunFiles {
   std::string failures;
 };
 
+// How diagnostics are written to standard error, beside the console text.
+enum DiagnosticsForm : int {
+  DIAGNOSTICS_NONE = 0,
+  DIAGNOSTICS_GNU,     // PATH:LINE:COLUMN: error: TEXT
+  DIAGNOSTICS_JSON,    // one JSON object a line
+  DIAGNOSTICS_GITHUB,  // ::error file=PATH,line=LINE,col=COLUMN::TEXT
+};
+
+// A name given a value on the command line (-D NAME=VALUE).
+struct CommandLineDefine {
+  std::string name;  // upper case, as the symbol table keeps it
+  int32_t value = 0;
+};
+
+// The options of the command line beyond the two capacities; every one is
+// off unless given.
+struct RunOptions {
+  std::vector<std::string> includeDirectories;  // -I, searched in this order
+  std::vector<CommandLineDefine> defines;       // -D, in the order given
+  std::string outputDirectory;                  // -o
+  std::string depFile;                          // --depfile, -M
+  std::string labelsFile;                       // --labels
+  std::string mapFile;                          // --map
+  std::string mapSvgFile;                       // --map-svg
+  std::string prgFile;                          // --prg
+  DiagnosticsForm diagnostics = DIAGNOSTICS_NONE;
+  std::string refused;  // the argument an option was refused for, for its message
+};
+
 struct AssemblyState {
   // The block the run's large buffers take their room from; first, so that
   // it goes last, after every buffer that lies in it.
@@ -243,6 +272,7 @@ struct AssemblyState {
   int32_t symbolCapacity = kDefaultSymbolCapacity;
   int32_t anonymousCapacity = kDefaultAnonymousCapacity;
   std::string commandLineName;
+  RunOptions options;
   std::string sourcePath;
   std::string baseName;
 

@@ -1,6 +1,8 @@
 #include "driver/command_line.h"
 
 #include <climits>
+#include <cstring>
+#include <string>
 
 #include "common/chars.h"
 #include "common/platform.h"
@@ -26,14 +28,146 @@ int32_t ReadOptionValue(const char* p) {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+
+// The options that take a value, each in its long form and, where it has
+// one, its one-letter form.
+enum ValueOption : int { OPT_INCLUDE_DIR, OPT_DEFINE, OPT_OUTPUT_DIR, OPT_DEPFILE, OPT_DIAGNOSTICS,
+                         OPT_LABELS, OPT_MAP, OPT_MAP_SVG, OPT_PRG };
+struct ValueOptionName {
+  const char* name;  // after "--"
+  char letter;       // after "-", or '\0'
+};
+constexpr ValueOptionName kValueOptions[] = {
+    {"include-dir", 'I'}, {"define", 'D'}, {"output-dir", 'o'}, {"depfile", 'M'}, {"diagnostics", '\0'},
+    {"labels", '\0'},      {"map", '\0'},   {"map-svg", '\0'},   {"prg", '\0'},
+};
+
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// A number in one of the dialect's literal forms, the whole text: $hex,
+// %binary (its first digit a 1), decimal, or a character between single quotes.
+bool ReadLiteral(const char* text, int32_t* value) {
+  uint32_t v = 0;
+  const char* p = text;
+  if (*p == '$') {
+    if (!IsHexDigit(*++p)) return false;
+    for (; IsHexDigit(*p); ++p) v = v * 16 + static_cast<uint32_t>(IsDigit(*p) ? *p - '0' : (*p & ~0x20) - 'A' + 10);
+  } else if (*p == '%') {
+    if (*++p != '1') return false;
+    for (; *p == '0' || *p == '1'; ++p) v = v * 2 + static_cast<uint32_t>(*p - '0');
+  } else if (IsDigit(*p)) {
+    for (; IsDigit(*p); ++p) v = v * 10 + static_cast<uint32_t>(*p - '0');
+  } else if (*p == '\'' && p[1] != '\0' && p[2] == '\'') {
+    v = static_cast<unsigned char>(p[1]);
+    p += 3;
+  } else {
+    return false;
+  }
+  *value = static_cast<int32_t>(v);
+  return *p == '\0';
+}
+
+// NAME or NAME=VALUE: a label name (16 characters at most) and a literal, 1
+// without one. False when either is not one.
+bool ReadDefine(const std::string& text, CommandLineDefine* define) {
+  const std::size_t equals = text.find('=');
+  std::string name = text.substr(0, equals);
+  if (name.empty() || name.size() > kMaxDefineName || !IsNameStart(name[0]) || name.back() == ':') return false;
+  for (char c : name) {
+    if (!IsNameChar(c)) return false;
+  }
+  FoldToUpper(&name[0]);
+  int32_t value = 1;
+  if (equals != std::string::npos && !ReadLiteral(text.c_str() + equals + 1, &value)) return false;
+  define->name = name;
+  define->value = value;
+  return true;
+}
+
+// Takes the value of option `which`: kOptionsAccepted, or why it is refused.
+int TakeOption(AssemblyState& state, int which, const std::string& value) {
+  RunOptions& options = state.options;
+  switch (which) {
+    case OPT_INCLUDE_DIR: options.includeDirectories.push_back(value); break;
+    case OPT_DEFINE: {
+      CommandLineDefine define;
+      if (!ReadDefine(value, &define)) {
+        options.refused = value;
+        return kBadDefine;
+      }
+      // A name given twice keeps the later value.
+      bool replaced = false;
+      for (CommandLineDefine& d : options.defines) {
+        if (d.name == define.name) {
+          d.value = define.value;
+          replaced = true;
+        }
+      }
+      if (!replaced) options.defines.push_back(define);
+      break;
+    }
+    case OPT_OUTPUT_DIR: options.outputDirectory = value; break;
+    case OPT_DEPFILE: options.depFile = value; break;
+    case OPT_DIAGNOSTICS:
+      if (value == "gnu") {
+        options.diagnostics = DIAGNOSTICS_GNU;
+      } else if (value == "json") {
+        options.diagnostics = DIAGNOSTICS_JSON;
+      } else if (value == "github") {
+        options.diagnostics = DIAGNOSTICS_GITHUB;
+      } else {
+        return kUnknownOption;
+      }
+      break;
+    case OPT_LABELS: options.labelsFile = value; break;
+    case OPT_MAP: options.mapFile = value; break;
+    case OPT_MAP_SVG: options.mapSvgFile = value; break;
+    case OPT_PRG: options.prgFile = value; break;
+  }
+  return kOptionsAccepted;
+}
+
 }  // namespace
 
 int ParseOptions(AssemblyState& state, int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    // An option with a value: --name=VALUE, --name VALUE, -XVALUE, -X=VALUE, -X VALUE.
+    int which = -1;
+    const char* joined = nullptr;  // the value in the same argument, if any
+    if (arg[0] == '-' && arg[1] == '-') {
+      const char* equals = std::strchr(arg, '=');
+      const std::size_t length = equals ? static_cast<std::size_t>(equals - arg - 2) : std::strlen(arg + 2);
+      for (int k = 0; k < static_cast<int>(sizeof kValueOptions / sizeof kValueOptions[0]); ++k) {
+        if (std::strlen(kValueOptions[k].name) == length && std::strncmp(arg + 2, kValueOptions[k].name, length) == 0)
+          which = k;
+      }
+      if (which < 0) return kUnknownOption;
+      if (equals != nullptr) joined = equals + 1;
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      for (int k = 0; k < static_cast<int>(sizeof kValueOptions / sizeof kValueOptions[0]); ++k) {
+        if (kValueOptions[k].letter == arg[1]) which = k;
+      }
+      if (which >= 0 && arg[2] != '\0') joined = arg[2] == '=' ? arg + 3 : arg + 2;
+    }
+    if (which >= 0) {
+      std::string value;
+      if (joined != nullptr) {
+        value = joined;
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      }
+      if (value.empty()) {
+        state.options.refused = arg;
+        return kOptionNeedsValue;
+      }
+      int taken = TakeOption(state, which, value);
+      if (taken != kOptionsAccepted) return taken;
+      continue;
+    }
     if (arg[0] == '-' || arg[0] == '/') {
       char letter = arg[1];
-      if (letter != 'a' && letter != 's') return 1;
+      if (letter != 'a' && letter != 's') return kUnknownOption;
       // One separator of any kind may stand between the letter and the number;
       // with nothing after the letter the value is empty.
       const char* text = "";
@@ -48,10 +182,10 @@ int ParseOptions(AssemblyState& state, int argc, const char* const* argv) {
     } else if (IsAsciiLetter(arg[0])) {
       state.commandLineName = arg;
     } else {
-      return 2;
+      return kNotAName;
     }
   }
-  return 0;
+  return kOptionsAccepted;
 }
 
 bool ResolveSourceName(AssemblyState& state, const std::string& typed) {
@@ -76,6 +210,15 @@ bool ResolveSourceName(AssemblyState& state, const std::string& typed) {
   if (slash != std::string::npos) base.replace(0, slash + 1, typed, 0, slash + 1);
   state.baseName = base;
   return true;
+}
+
+void PlaceInOutputDirectory(AssemblyState& state) {
+  const std::string& folder = state.options.outputDirectory;
+  if (folder.empty()) return;
+  std::string base = folder;
+  if (FileNameStart(base) != base.size()) base += '/';
+  base += state.baseName.substr(FileNameStart(state.baseName));
+  state.baseName = base;
 }
 
 std::string DerivedName(const AssemblyState& state, const char* extension) { return state.baseName + extension; }

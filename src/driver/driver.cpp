@@ -67,6 +67,18 @@ static_assert(sizeof kPassRules / sizeof kPassRules[0] == 3 && kPassRules[0].pas
 
 const PassRule& RuleOf(int pass) { return kPassRules[pass - 2]; }
 
+// The names of -D, as if a line NAME .EQU VALUE stood before the source's
+// first line: in passes 2 to 4 each takes its value again, and the last is
+// the current label.
+void SetCommandLineDefines(AssemblyState& state) {
+  for (const CommandLineDefine& define : state.options.defines) {
+    int32_t index = FindSymbol(state, define.name.c_str());
+    if (index < 0) continue;
+    SetSymbolValue(state, index, define.value);
+    state.currentLabel = index;
+  }
+}
+
 // Everything each pass starts from, in the order of the lifecycle of the
 // run; a field not named for a pass keeps its value from the pass before.
 void ResetForPass(AssemblyState& state, int pass) {
@@ -107,6 +119,7 @@ void ResetForPass(AssemblyState& state, int pass) {
       ClearOpcodeUsage(state);
       break;
   }
+  if (pass >= 2) SetCommandLineDefines(state);
 }
 
 // Room for the expansion of a source of this size: its text and a tag per
@@ -149,6 +162,13 @@ bool EndsPassOne(const char* text) { return text[0] != ';' && std::strstr(text, 
 bool RunPass1(AssemblyState& state, const WorkFile& work) {
   ResetForPass(state, 1);
   AnnouncePass(state, 1);
+  // The names of -D come first, defined on line 0.
+  for (const CommandLineDefine& define : state.options.defines) {
+    if (DefineSymbol(state, define.name.c_str(), 0).code == ERR_SYMBOL_TABLE_FULL) {
+      ReportPass1Error(state, ERR_SYMBOL_TABLE_FULL, 0);
+      return false;
+    }
+  }
   WorkCursor cursor;
   PassLine line;
   while (NextWorkLine(state, work, cursor, line)) {
@@ -467,7 +487,16 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
   } else if (argc == 2) {
     name = argv[1];
   } else {
-    if (ParseOptions(state, argc, argv) != 0) {
+    const int parsed = ParseOptions(state, argc, argv);
+    if (parsed == kOptionNeedsValue) {
+      ReportOptionNeedsValue(state, state.options.refused);
+      return 1;
+    }
+    if (parsed == kBadDefine) {
+      ReportBadDefine(state, state.options.refused);
+      return 1;
+    }
+    if (parsed != kOptionsAccepted) {
       ReportUnknownOption(state);
       return 1;
     }
@@ -481,6 +510,12 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
   if (!SourceReadable(state, state.sourcePath)) {
     ReportFileProblem(state, FILE_CANNOT_OPEN, state.sourcePath);
     return 1;
+  }
+  // -o: every file of the run goes into that folder, made when missing.
+  if (!state.options.outputDirectory.empty()) {
+    PlaceInOutputDirectory(state);
+    ReserveRunFiles(state);
+    if (!CreateOutputDirectory(state, state.options.outputDirectory)) return 1;
   }
   ResetAnonymousLabels(state);
   return RunPasses(state);

@@ -145,16 +145,32 @@ bool IsAbsolutePath(const std::string& name) {
 // The directory part of `path`, with its final separator; empty for a bare name.
 std::string DirectoryOf(const std::string& path) { return path.substr(0, FileNameStart(path)); }
 
+// A folder's name with a separator at its end, to put a file name after it.
+std::string WithSeparator(const std::string& folder) {
+  if (folder.empty() || FileNameStart(folder) == folder.size()) return folder;
+  return folder + "/";
+}
+
+// Opens `name` in `directory` (empty: the current one), upper-cased and then as written.
+bool OpenIn(AssemblyState& state, ExpandContext& ctx, const std::string& directory, const std::string& name,
+            const std::string& writtenName, LineSource& source) {
+  if (OpenSource(state, ctx, directory + name, source)) return true;
+  return writtenName != name && OpenSource(state, ctx, directory + writtenName, source);
+}
+
 // Opens an included file: relative to the current directory, upper-cased and
 // then as written; failing that, beside the file that includes it, in the
-// same two forms. `includerDirectory` is empty for the source itself.
+// same two forms; failing that, in each folder of -I in turn, in the same two
+// forms. The source itself (`level` 0) is opened as named.
 bool OpenIncluded(AssemblyState& state, ExpandContext& ctx, const std::string& name, const std::string& writtenName,
-                  const std::string& includerDirectory, LineSource& source) {
-  if (OpenSource(state, ctx, name, source)) return true;
-  if (writtenName != name && OpenSource(state, ctx, writtenName, source)) return true;
-  if (includerDirectory.empty() || IsAbsolutePath(name)) return false;
-  if (OpenSource(state, ctx, includerDirectory + name, source)) return true;
-  return writtenName != name && OpenSource(state, ctx, includerDirectory + writtenName, source);
+                  const std::string& includerDirectory, int level, LineSource& source) {
+  if (OpenIn(state, ctx, std::string(), name, writtenName, source)) return true;
+  if (level == 0 || IsAbsolutePath(name)) return false;
+  if (!includerDirectory.empty() && OpenIn(state, ctx, includerDirectory, name, writtenName, source)) return true;
+  for (const std::string& folder : state.options.includeDirectories) {
+    if (OpenIn(state, ctx, WithSeparator(folder), name, writtenName, source)) return true;
+  }
+  return false;
 }
 
 ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string& name,
@@ -163,7 +179,7 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
   state.levelLineNumbers[level] = 1;
   state.levelFileNames[level] = name;
   LineSource source;
-  if (!OpenIncluded(state, ctx, name, writtenName, includerDirectory, source)) {
+  if (!OpenIncluded(state, ctx, name, writtenName, includerDirectory, level, source)) {
     return {EXPAND_OPEN_FAILED, level, name};
   }
   const std::string directory = DirectoryOf(source.path);

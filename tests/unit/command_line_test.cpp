@@ -17,6 +17,58 @@ struct OptionCase {
   const char* name;
 };
 
+// The options with a value: every form each may take, and what is refused.
+struct ValueCase {
+  std::vector<const char*> args;
+  int result;
+  std::vector<std::string> includeDirectories;
+  std::string defines;  // NAME=value, ...
+  std::string outputDirectory;
+  std::string refused;
+};
+
+TEST(ParseOptions, OptionsWithAValue) {
+  const ValueCase cases[] = {
+      {{"-I", "lib", "prog"}, 0, {"lib"}, "", "", ""},
+      {{"-Ilib", "-I=inc", "--include-dir=a b", "--include-dir", "c", "prog"}, 0, {"lib", "inc", "a b", "c"}, "", "", ""},
+      {{"-D", "X=5", "-Dy=$1F", "--define=Z=%101", "--define", "C='a'", "-D", "ON", "prog"},
+       0, {}, "X=5,Y=31,Z=5,C=97,ON=1", "", ""},
+      {{"-DX=1", "-DX=2", "prog"}, 0, {}, "X=2", "", ""},  // the later value
+      {{"-o", "build", "prog"}, 0, {}, "", "build", ""},
+      {{"--output-dir=out/x", "prog"}, 0, {}, "", "out/x", ""},
+      {{"prog", "-I"}, 3, {}, "", "", "-I"},
+      {{"prog", "--include-dir="}, 3, {}, "", "", "--include-dir="},
+      {{"prog", "--labels"}, 3, {}, "", "", "--labels"},
+      {{"-D", "1X=2", "prog"}, 4, {}, "", "", "1X=2"},
+      {{"-DX=$", "prog"}, 4, {}, "", "", "X=$"},
+      {{"-DX=%2", "prog"}, 4, {}, "", "", "X=%2"},
+      {{"-DX=12a", "prog"}, 4, {}, "", "", "X=12a"},
+      {{"-DX=-1", "prog"}, 4, {}, "", "", "X=-1"},
+      {{"-DABCDEFGHIJKLMNOPQ=1", "prog"}, 4, {}, "", "", "ABCDEFGHIJKLMNOPQ=1"},
+      {{"--diagnostics=xml", "prog"}, 1, {}, "", "", ""},
+      {{"--include", "lib", "prog"}, 1, {}, "", "", ""},
+      {{"--help", "prog"}, 1, {}, "", "", ""},
+      {{"/I", "lib", "prog"}, 1, {}, "", "", ""},
+  };
+  for (const ValueCase& c : cases) {
+    std::vector<const char*> argv = {"orvik"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    auto state = std::make_unique<AssemblyState>();
+    EXPECT_EQ(ParseOptions(*state, static_cast<int>(argv.size()), argv.data()), c.result) << shown;
+    EXPECT_EQ(state->options.refused, c.refused) << shown;
+    if (c.result != 0) continue;
+    EXPECT_EQ(state->options.includeDirectories, c.includeDirectories) << shown;
+    std::string defines;
+    for (const CommandLineDefine& d : state->options.defines)
+      defines += (defines.empty() ? "" : ",") + d.name + "=" + std::to_string(d.value);
+    EXPECT_EQ(defines, c.defines) << shown;
+    EXPECT_EQ(state->options.outputDirectory, c.outputDirectory) << shown;
+    EXPECT_EQ(state->commandLineName, "prog") << shown;
+  }
+}
+
 TEST(ParseOptions, Table) {
   const OptionCase cases[] = {
       {{"-s=5000", "-a=50", "prog"}, 0, 5000, 1000, "prog"},
