@@ -77,12 +77,13 @@ struct SymbolEntry {
   uint32_t refFilled = 0;   // pass 4: leading slots of the range already filled
   int32_t id = 0;           // the order of definition; stays when the table is sorted
   uint16_t pass3Value = 0;  // pass 4: the value pass 3 left, kept when the label is first set
-  uint8_t pass4Marks = 0;   // pass 4: SYMBOL_SET_IN_PASS4, SYMBOL_READ_EARLY
+  uint8_t marks = 0;        // SYMBOL_ bits
 };
-// What pass 4 has seen of a symbol.
+// What the passes have seen of a symbol.
 enum : uint8_t {
-  SYMBOL_SET_IN_PASS4 = 0x01,  // its line (or an .EQU after it) gave it its pass-4 value
-  SYMBOL_READ_EARLY = 0x02,    // a line read it before that, getting what pass 3 left
+  SYMBOL_SET_IN_PASS4 = 0x01,  // pass 4: its line (or an .EQU after it) gave it its pass-4 value
+  SYMBOL_READ_EARLY = 0x02,    // pass 4: a line read it before that, getting what pass 3 left
+  SYMBOL_ADDRESS = 0x04,       // its value is the address of its line, not that of an .EQU
 };
 
 // The used entries of the table, an unbroken run from index 0, with a hash

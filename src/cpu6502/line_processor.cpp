@@ -74,7 +74,7 @@ ErrorCode RunLine(AssemblyState& state, const char* text, const DecodedLine& lin
     entry.listingLine = state.listingLineNumber;
     entry.sourceLine = state.sourceLineNumber;
     state.currentLabel = index;
-    SetSymbolValue(state, index, state.locationCounter);
+    SetSymbolAddress(state, index, state.locationCounter);
     state.lineFlags |= LF_SHOW_ADDRESS;
   } else if (line.anonymousLabel) {
     RecordAnonymousLabel(state, state.locationCounter);

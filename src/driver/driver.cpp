@@ -19,10 +19,13 @@
 #include "driver/command_line.h"
 #include "expr/token_cache.h"
 #include "objout/hex_formats.h"
+#include "objout/memory_image.h"
 #include "objout/object_file.h"
 #include "objout/rom_image.h"
 #include "reports/cross_reference.h"
+#include "reports/label_file.h"
 #include "reports/listing.h"
+#include "reports/memory_map.h"
 #include "reports/opcode_summary.h"
 #include "reports/statistics.h"
 #include "source/include.h"
@@ -327,6 +330,12 @@ void FinishRun(AssemblyState& state, int pass4Errors) {
   if (state.optionFlags & OPT_MOTSREC) WriteMotorolaFile(state, state.baseName);
   if (state.optionFlags & OPT_MOSHEX) WriteMosTechnologyFile(state, state.baseName);
   if (state.optionFlags & OPT_ROM) RunRomStep(state, state.baseName);
+  // The files the command line asks for.
+  const RunOptions& options = state.options;
+  if (!options.prgFile.empty()) WritePrgFile(state, options.prgFile);
+  if (!options.mapFile.empty()) WriteMemoryMap(state, options.mapFile);
+  if (!options.mapSvgFile.empty()) WriteMemoryMapSvg(state, options.mapSvgFile);
+  if (!options.labelsFile.empty()) WriteLabelFile(state, options.labelsFile);
   DeleteWorkFile(state);
   WriteRunStatistics(state);
   if (state.optionFlags & OPT_XREF) WriteCrossReference(state);

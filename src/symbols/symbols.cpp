@@ -175,7 +175,7 @@ void ReferenceSymbol(AssemblyState& state, int32_t index, int32_t* value) {
     ++e.refSlot;
   } else if (state.referenceMode == REF_RECORD) {
     // Read before its line in pass 4: the code is built from pass 3's value.
-    if ((e.pass4Marks & SYMBOL_SET_IN_PASS4) == 0) e.pass4Marks |= SYMBOL_READ_EARLY;
+    if ((e.marks & SYMBOL_SET_IN_PASS4) == 0) e.marks |= SYMBOL_READ_EARLY;
     // The slots fill from the start of the range, so the first empty slot is
     // the one after those already filled (a line number of 0 leaves it empty).
     uint32_t first = 0;
@@ -208,18 +208,24 @@ void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value) {
   SymbolEntry& e = state.symbols.entries[static_cast<std::size_t>(index)];
   const uint16_t stored = static_cast<uint16_t>(value);
   if (state.passNumber == 4) {
-    if ((e.pass4Marks & SYMBOL_SET_IN_PASS4) == 0) {
+    if ((e.marks & SYMBOL_SET_IN_PASS4) == 0) {
       e.pass3Value = e.value;
-      e.pass4Marks |= SYMBOL_SET_IN_PASS4;
+      e.marks |= SYMBOL_SET_IN_PASS4;
     }
-    if ((e.pass4Marks & SYMBOL_READ_EARLY) != 0 && stored != e.pass3Value) state.symbols.changedAfterEarlyRead = true;
+    if ((e.marks & SYMBOL_READ_EARLY) != 0 && stored != e.pass3Value) state.symbols.changedAfterEarlyRead = true;
   }
   e.value = stored;
+  e.marks &= static_cast<uint8_t>(~SYMBOL_ADDRESS);
+}
+
+void SetSymbolAddress(AssemblyState& state, int32_t index, int32_t address) {
+  SetSymbolValue(state, index, address);
+  state.symbols.entries[static_cast<std::size_t>(index)].marks |= SYMBOL_ADDRESS;
 }
 
 bool SymbolChangedAfterEarlyRead(const AssemblyState& state, int32_t index) {
   const SymbolEntry& e = state.symbols.entries[static_cast<std::size_t>(index)];
-  return (e.pass4Marks & SYMBOL_READ_EARLY) != 0 && (e.pass4Marks & SYMBOL_SET_IN_PASS4) != 0 &&
+  return (e.marks & SYMBOL_READ_EARLY) != 0 && (e.marks & SYMBOL_SET_IN_PASS4) != 0 &&
          e.value != e.pass3Value;
 }
 

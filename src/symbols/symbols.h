@@ -40,6 +40,8 @@ uint16_t SymbolValue(const AssemblyState& state, int32_t index);
 // 3 left; a store of pass 4 that gives a symbol read early another value sets
 // state.symbols.changedAfterEarlyRead.
 void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value);
+// The same for a label line: the value is the line's address.
+void SetSymbolAddress(AssemblyState& state, int32_t index, int32_t address);
 // True when pass 4 read the symbol before its line gave it its pass-4 value
 // and that value now differs from the one pass 3 left, which was read.
 bool SymbolChangedAfterEarlyRead(const AssemblyState& state, int32_t index);

@@ -1,0 +1,33 @@
+#include "reports/label_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/digits.h"
+#include "common/run_files.h"
+
+void WriteLabelFile(AssemblyState& state, const std::string& name) {
+  std::vector<const SymbolEntry*> symbols;
+  symbols.reserve(state.symbols.entries.size());
+  for (const SymbolEntry& e : state.symbols.entries) symbols.push_back(&e);
+  std::sort(symbols.begin(), symbols.end(), [](const SymbolEntry* a, const SymbolEntry* b) {
+    if (a->value != b->value) return a->value < b->value;
+    int c = std::memcmp(a->name, b->name, std::min(a->nameLength, b->nameLength));
+    if (c != 0) return c < 0;
+    return a->nameLength < b->nameLength;
+  });
+  OutFile out;
+  if (!OpenOutput(state, out, name)) return;
+  for (const SymbolEntry* e : symbols) {
+    char line[40] = "al C:";
+    char* p = PutHex(line + 5, e->value, 4);
+    *p++ = ' ';
+    *p++ = '.';
+    std::memcpy(p, e->name, e->nameLength);
+    p += e->nameLength;
+    *p++ = '\n';
+    OutWrite(out, line, static_cast<std::size_t>(p - line));
+  }
+  CloseOutput(state, out);
+}
