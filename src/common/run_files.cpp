@@ -86,7 +86,8 @@ void RemoveStaleTemporaries(const AssemblyState& state) {
 
 void ReserveRunFiles(AssemblyState& state) {
   constexpr std::size_t kMostFailures = 24;  // every output failing twice over, and the work file
-  state.files.finished.reserve(sizeof kOutputExtensions / sizeof kOutputExtensions[0] + 1);
+  // The outputs beside the base name, and the files the command line names.
+  state.files.finished.reserve(sizeof kOutputExtensions / sizeof kOutputExtensions[0] + 8);
   state.files.failures.reserve(kMostFailures * (state.baseName.size() + 64));
 }
 

@@ -224,6 +224,8 @@ struct FinishedOutput {
 // What the run has on disk and what it must never write to.
 struct RunFiles {
   std::vector<FileIdentity> sources;       // the source and every included file read
+  std::vector<std::string> read;           // their names as opened, in the order first read
+  bool expanded = false;                   // the expansion succeeded: every source is known
   std::vector<FinishedOutput> finished;    // committed, in this order, when the run ends
   std::string workName;                    // the work file, while it exists
   bool workCreated = false;

@@ -23,6 +23,7 @@
 #include "objout/object_file.h"
 #include "objout/rom_image.h"
 #include "reports/cross_reference.h"
+#include "reports/dependencies.h"
 #include "reports/label_file.h"
 #include "reports/listing.h"
 #include "reports/memory_map.h"
@@ -359,7 +360,10 @@ void ReleaseRunMemory(AssemblyState& state) {
 // The end of every run that got as far as its outputs: every completed
 // output takes its place, then the log, which is closed last so that it can
 // name each file that failed; then another run of the source may start.
-void EndRun(AssemblyState& state) {
+// With --depfile, once every source is known, the dependency file is written
+// first, naming the files of the run.
+void EndRun(AssemblyState& state, bool withDepfile) {
+  if (withDepfile && state.files.expanded && !state.options.depFile.empty()) WriteDepFile(state, state.options.depFile);
   CommitOutputs(state);
   if (OutIsOpen(state.log)) {
     LogFileFailures(state);
@@ -380,7 +384,7 @@ int EndOutOfMemory(AssemblyState& state) {
   OutDiscard(state.crossReference);
   DiscardOutputs(state);
   DeleteWorkFile(state);
-  EndRun(state);
+  EndRun(state, false);
   return 1;
 }
 
@@ -406,6 +410,7 @@ int Assemble(AssemblyState& state) {
     RemoveStaleWorkFile(state, workName);
     return 1;
   }
+  state.files.expanded = true;
   OutFile workOut;
   if (!CreateWorkFile(state, workOut, workName)) return 1;
   WriteWorkText(workOut, work);
@@ -446,7 +451,7 @@ int Assemble(AssemblyState& state) {
 // that did not take its place fails the run.
 int RunPasses(AssemblyState& state) {
   int status = Assemble(state);
-  EndRun(state);
+  EndRun(state, true);
   return state.outputFailed ? 1 : status;
 }
 

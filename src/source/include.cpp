@@ -130,6 +130,7 @@ bool OpenSource(AssemblyState& state, ExpandContext& ctx, const std::string& nam
     return true;
   }
   RecordSourceFile(state, source.reader.identity);
+  state.files.read.push_back(name);
   ctx.byName[name] = kReadOnce;
   return true;
 }

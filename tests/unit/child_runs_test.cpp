@@ -595,4 +595,42 @@ TEST(ChildRun, PowerLossLeavesEveryOutputOldOrNew) {
   std::printf("%d outputs found with their new content, the others with their earlier one\n", renewed);
 }
 
+// make with the dependency file: a touched include makes it run Orvik again,
+// and a deleted include, whose line is gone from the source too, does not
+// stop it.
+TEST(ChildRun, MakeFollowsTheDependencyFile) {
+  const fs::path make = FindOnPath("make");
+  if (make.empty()) GTEST_SKIP() << "make is not installed";
+  TempDir dir("orvik-make-");
+  WriteFile((dir.path / "prog.orv").string(), "        .ORG $C000\n        .INCLUDE DEFS.INC\n        LDA #VALUE\n        .END\n");
+  WriteFile((dir.path / "DEFS.INC").string(), "VALUE   .EQU 7\n");
+  WriteFile((dir.path / "Makefile").string(), std::string(".DELETE_ON_ERROR:\n"
+                                                          "PROG.h65: prog.orv\n"
+                                                          "\t") + ORVIK_BINARY +
+                                                  " --depfile=PROG.d prog.orv > /dev/null\n"
+                                                  "-include PROG.d\n");
+  auto runMake = [&]() {
+    return CommandOutput("cd " + dir.path.string() + " && " + make.string() + " -s --no-print-directory 2>&1 && echo made");
+  };
+  auto dumpTime = [&]() { return fs::last_write_time(dir.path / "PROG.h65"); };
+  ASSERT_EQ(runMake(), "made");
+  ASSERT_TRUE(fs::exists(dir.path / "PROG.d"));
+  auto first = dumpTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(runMake(), "made");
+  EXPECT_EQ(dumpTime(), first) << "make ran Orvik although nothing changed";
+  // A touched include: Orvik runs again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteFile((dir.path / "DEFS.INC").string(), "VALUE   .EQU 9\n");
+  ASSERT_EQ(runMake(), "made");
+  EXPECT_NE(dumpTime(), first) << "make did not run Orvik after the include changed";
+  EXPECT_EQ(ReadFile((dir.path / "PROG.h65").string()), "C000 A9 09 ");
+  // An include deleted, and its line with it: make goes on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fs::remove(dir.path / "DEFS.INC");
+  WriteFile((dir.path / "prog.orv").string(), "        .ORG $C000\n        LDA #5\n        .END\n");
+  ASSERT_EQ(runMake(), "made");
+  EXPECT_EQ(ReadFile((dir.path / "PROG.h65").string()), "C000 A9 05 ");
+}
+
 }  // namespace
