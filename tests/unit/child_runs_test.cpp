@@ -142,10 +142,12 @@ void WriteLongSource(const fs::path& dir) {
             "        .ORG $1000\n" + Repeat("        .INCLUDE BIG.INC\n", 20) + "        .FILES INTHEX,XREF\n        .END\n");
 }
 
-// Waits until `name` exists in `dir`, for at most 30 seconds.
-bool WaitFor(const fs::path& dir, const char* name) {
+// Waits until `name` exists in `dir` (with `minSize` bytes or more), for at
+// most 30 seconds.
+bool WaitFor(const fs::path& dir, const char* name, uintmax_t minSize = 0) {
   for (int i = 0; i < 30000; ++i) {
-    if (fs::exists(dir / name)) return true;
+    std::error_code ec;
+    if (fs::exists(dir / name) && (minSize == 0 || fs::file_size(dir / name, ec) >= minSize)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
@@ -267,7 +269,8 @@ TEST(ChildRun, WorkFileThatCannotBeDeleted) {
   bool replaced = false;
   ChildOptions options;
   options.whileRunning = [&](pid_t pid) {
-    if (!WaitFor(dir.path, "PROG.aux")) return;
+    // Once the run writes its work file, the file is the run's.
+    if (!WaitFor(dir.path, "PROG.aux", 1)) return;
     kill(pid, SIGSTOP);
     std::error_code ec;
     fs::remove(dir.path / "PROG.aux", ec);
