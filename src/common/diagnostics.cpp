@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/structured.h"
 #include "common/title.h"
 
 namespace {
@@ -34,6 +35,51 @@ void LineHeading(OutFile& out, const char* kind, ErrorCode code, const std::stri
   OutPutc(out, '\n');
 }
 
+// The one-line form of a diagnostic of the work-file line being processed,
+// then `second` (a note of its own, if any), then a note for each file that
+// includes the line's file.
+void LineStructured(AssemblyState& state, Severity severity, const char* code, int32_t line, int32_t column,
+                    const Text& text, void (*second)(AssemblyState&, const void*) = nullptr,
+                    const void* secondContext = nullptr) {
+  if (!WantsStructured(state)) return;
+  Place place;
+  int32_t inclusion = -1;
+  const bool known = PlaceOfWorkLine(state, state.lineIndex, line, &place, &inclusion);
+  place.column = column;
+  WriteStructured(state, severity, code, known ? place : Place{}, text);
+  if (second != nullptr) second(state, secondContext);
+  if (known) WriteIncludeNotes(state, inclusion);
+}
+
+// Where a duplicate label was defined first, for its note.
+struct FirstDefinition {
+  int32_t workLine;  // -1: a name of -D
+  int32_t line;
+  const std::string* name;
+};
+
+void NoteFirstDefinition(AssemblyState& state, const void* context) {
+  const FirstDefinition& first = *static_cast<const FirstDefinition*>(context);
+  if (first.workLine < 0) {
+    WriteStructured(state, SEVERITY_NOTE, nullptr, Place{},
+                    NamedText("first defined on the command line (-D ", *first.name, ")"));
+    return;
+  }
+  Place place;
+  int32_t inclusion = -1;
+  if (!PlaceOfWorkLine(state, first.workLine, first.line, &place, &inclusion)) return;
+  place.column = 1;
+  WriteStructured(state, SEVERITY_NOTE, nullptr, place, PlainText("first defined here"));
+}
+
+// The one-line form of a diagnostic about the whole run, placed at the source.
+void RunStructured(AssemblyState& state, Severity severity, const char* code, const char* text) {
+  if (!WantsStructured(state)) return;
+  Place place;
+  place.file = state.files.read.empty() ? &state.sourcePath : &state.files.read.front();
+  WriteStructured(state, severity, code, place, PlainText(text));
+}
+
 }  // namespace
 
 void WritePrompt(AssemblyState& state) {
@@ -41,15 +87,25 @@ void WritePrompt(AssemblyState& state) {
   OutFlush(state.console);
 }
 
-void ReportUnknownOption(AssemblyState& state) { OutPuts(state.console, "Unknown option! (Try: -a=500 -s=1000)\n"); }
+void ReportUnknownOption(AssemblyState& state) {
+  OutPuts(state.console, "Unknown option! (Try: -a=500 -s=1000)\n");
+  WriteStructured(state, SEVERITY_ERROR, "COMMAND_LINE", Place{}, PlainText("Unknown option! (Try: -a=500 -s=1000)"));
+}
 
-void ReportBadExtension(AssemblyState& state) { OutPuts(state.console, "Filename extender must be .orv!\n"); }
+void ReportBadExtension(AssemblyState& state) {
+  OutPuts(state.console, "Filename extender must be .orv!\n");
+  WriteStructured(state, SEVERITY_ERROR, "COMMAND_LINE", Place{}, PlainText("Filename extender must be .orv!"));
+}
 
 void ReportOptionNeedsValue(AssemblyState& state, const std::string& option) {
   Named(state, "Option ", option, " needs a value.\n");
+  WriteStructured(state, SEVERITY_ERROR, "COMMAND_LINE", Place{}, NamedText("Option ", option, " needs a value."));
 }
 
-void ReportBadDefine(AssemblyState& state, const std::string& define) { Named(state, "Bad define: ", define, "\n"); }
+void ReportBadDefine(AssemblyState& state, const std::string& define) {
+  Named(state, "Bad define: ", define, "\n");
+  WriteStructured(state, SEVERITY_ERROR, "COMMAND_LINE", Place{}, NamedText("Bad define: ", define, ""));
+}
 
 void WriteUsage(AssemblyState& state) {
   OutPuts(state.console,
@@ -91,6 +147,12 @@ void ReportFileProblem(AssemblyState& state, FileProblem problem, const std::str
       {"Unable to delete ", ".\n"},
   };
   Named(state, kTexts[problem][0], name, kTexts[problem][1]);
+  static constexpr const char* kCodes[] = {"FILE_CANNOT_OPEN", "FILE_CANNOT_CREATE", "FILE_IS_A_SOURCE",
+                                           "FILE_CANNOT_DELETE"};
+  static constexpr const char* kEnds[] = {".", ".", ": it is one of the sources.", "."};
+  Place place;
+  place.file = &name;
+  WriteStructured(state, SEVERITY_ERROR, kCodes[problem], place, NamedText(kTexts[problem][0], name, kEnds[problem]));
   state.outputFailed = true;
   // Kept for the end of the log, within the room had for it: this may be
   // the end of a run that has no memory left.
@@ -113,7 +175,8 @@ void ReportWaiting(AssemblyState& state, const std::string& source) {
   OutFlush(state.console);
 }
 
-void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std::string& name) {
+void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std::string& name, int32_t inclusion,
+                         int32_t line, int32_t column) {
   static constexpr const char* kTexts[] = {
       "",
       "ERROR! Unable to open ",
@@ -122,8 +185,23 @@ void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std:
       "ERROR! Unable to read ",
       "ERROR! Source too large after including ",
   };
+  static constexpr const char* kCodes[] = {"",
+                                           "EXPAND_OPEN_FAILED",
+                                           "EXPAND_TOO_DEEP",
+                                           "EXPAND_TOO_MANY_LINES",
+                                           "EXPAND_READ_FAILED",
+                                           "EXPAND_TOO_LARGE"};
   if (failure == EXPAND_OK) return;
   Named(state, kTexts[failure], name, ".\n");
+  if (!WantsStructured(state)) return;
+  // The failure lies on the including line, or in the file itself.
+  Place place;
+  place.file = FileOfInclusion(state, inclusion);
+  if (place.file == nullptr && inclusion < 0 && line == 0) place.file = &name;
+  place.line = line;
+  place.column = column;
+  WriteStructured(state, SEVERITY_ERROR, kCodes[failure], place, NamedText(kTexts[failure] + 7, name, "."));
+  WriteIncludeNotes(state, inclusion);
 }
 
 void ReportCalledFrom(AssemblyState& state, const std::string& file, int32_t line) {
@@ -147,33 +225,55 @@ void LogPassEnd(AssemblyState& state) { OutPuts(state.log, "\n"); }
 
 void LogRunOk(AssemblyState& state) { OutPuts(state.log, "OK\n\n"); }
 
-void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine, int32_t runningLine) {
+void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine, int32_t runningLine, const std::string& name,
+                          int32_t firstLine) {
   char text[160];
   std::snprintf(text, sizeof text, "ERROR! %s in lines %d and %d\n", MessageText(ERR_DUPLICATE_LABEL),
                 static_cast<int>(definingLine), static_cast<int>(runningLine));
   OutPutc(state.console, ' ');
   Both(state, text);
+  const FirstDefinition first = {firstLine, definingLine, &name};
+  LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[ERR_DUPLICATE_LABEL], state.sourceLineNumber, 1,
+                 NamedText("Duplicate label: ", name, ""), NoteFirstDefinition, &first);
 }
 
 void ReportPass1Error(AssemblyState& state, ErrorCode code, int32_t runningLine) {
   Pass1Report(state, "ERROR", code, runningLine);
+  LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[code], state.sourceLineNumber, 0, PlainText(MessageText(code)));
 }
 
-void ReportPass1Warning(AssemblyState& state, ErrorCode code, int32_t runningLine) {
+void ReportPass1Warning(AssemblyState& state, ErrorCode code, int32_t runningLine, const std::string& name) {
   Pass1Report(state, "WARNING", code, runningLine);
+  LineStructured(state, SEVERITY_WARNING, ErrorCodeNames[code], state.sourceLineNumber, 1,
+                 Text{MessageText(code), ": ", name.empty() ? 0u : 2u, name.c_str()});
 }
 
 void ReportLineError(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line, const char* text,
-                     std::size_t length) {
+                     std::size_t length, const LineDetail& detail) {
   LineHeading(state.console, "ERROR", code, file, line);
   OutWrite(state.console, text, length);
   OutPuts(state.log, "\n    ");
   LineHeading(state.log, "ERROR", code, file, line);
   OutWrite(state.log, text, length);
+  if (!WantsStructured(state)) return;
+  const char* message = MessageText(code);
+  if (code == ERR_BRANCH_RANGE && detail.branchOffset != 0) {
+    // How far the target lies beyond the reach of a branch (-128 to 127).
+    const int64_t offset = detail.branchOffset;
+    const int64_t beyond = offset > 127 ? offset - 127 : -128 - offset;
+    char far[64];
+    std::snprintf(far, sizeof far, ": %lld byte%s too far", static_cast<long long>(beyond), beyond == 1 ? "" : "s");
+    LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column, Text{message, far, std::strlen(far), ""});
+  } else if (!detail.name.empty()) {
+    LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column,
+                   Text{message, ": ", 2, detail.name.c_str()});
+  } else {
+    LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column, PlainText(message));
+  }
 }
 
 void ReportPageWarning(AssemblyState& state, const std::string& file, int32_t line, const char* text,
-                       std::size_t length, unsigned address) {
+                       std::size_t length, unsigned address, int32_t column) {
   OutFile* outs[] = {&state.console, &state.log};
   for (OutFile* out : outs) {
     if (out == &state.log) OutPuts(*out, "\n    ");
@@ -181,22 +281,38 @@ void ReportPageWarning(AssemblyState& state, const std::string& file, int32_t li
     OutWrite(*out, text, length);
     OutPrintf(*out, "       ADDRESS = $%X \n", address);
   }
+  if (!WantsStructured(state)) return;
+  char where[32];
+  std::snprintf(where, sizeof where, ": $%X", address);
+  LineStructured(state, SEVERITY_WARNING, ErrorCodeNames[ERR_INDIRECT_CROSSES_PAGE], line, column,
+                 Text{MessageText(ERR_INDIRECT_CROSSES_PAGE), where, std::strlen(where), ""});
 }
 
 void ReportPass2Halt(AssemblyState& state) {
   OutPuts(state.console, "\nASSEMBLY HALTED!  Too many errors.\n");
   OutPuts(state.log, "\n    ASSEMBLY HALTED!  Too many errors.\n");
+  RunStructured(state, SEVERITY_ERROR, "TOO_MANY_ERRORS", "Assembly halted: too many errors.");
 }
 
-void ReportPass4Abort(AssemblyState& state) { OutPuts(state.console, "Aborting assembly. Too many errors.\n"); }
+void ReportPass4Abort(AssemblyState& state) {
+  OutPuts(state.console, "Aborting assembly. Too many errors.\n");
+  RunStructured(state, SEVERITY_ERROR, "TOO_MANY_ERRORS", "Aborting assembly: too many errors.");
+}
 
-void ReportMissingEnd(AssemblyState& state) { Both(state, "WARNING! No .END directive. Assuming End-Of-File.\n"); }
+void ReportMissingEnd(AssemblyState& state) {
+  Both(state, "WARNING! No .END directive. Assuming End-Of-File.\n");
+  RunStructured(state, SEVERITY_WARNING, ErrorCodeNames[ERR_NO_END], "No .END directive. Assuming End-Of-File.");
+}
 
-void ReportMissingOrigin(AssemblyState& state) { Both(state, "WARNING! No ORG directive.\n"); }
+void ReportMissingOrigin(AssemblyState& state) {
+  Both(state, "WARNING! No ORG directive.\n");
+  RunStructured(state, SEVERITY_WARNING, "NO_ORIGIN", "No ORG directive.");
+}
 
 void ReportOutOfMemory(AssemblyState& state) {
   OutPuts(state.console, "ERROR! Not enough memory.\n");
   if (OutIsOpen(state.log)) OutPuts(state.log, "\n    ERROR! Not enough memory.\n");
+  WriteStructured(state, SEVERITY_ERROR, "NOT_ENOUGH_MEMORY", Place{}, PlainText("Not enough memory."));
 }
 
 void WriteEcho(AssemblyState& state, const char* text) {
@@ -211,10 +327,12 @@ void LogRomFigures(AssemblyState& state, int32_t size, int32_t low, int32_t high
 void ReportRomTooLarge(AssemblyState& state) {
   OutPuts(state.console, "WARNING! ROM size exceeds 32768.\n");
   OutPuts(state.log, "\n    WARNING! ROM size exceeds 32768.\n");
+  RunStructured(state, SEVERITY_WARNING, "ROM_TOO_LARGE", "ROM size exceeds 32768.");
 }
 
 void ReportProgramTooLong(AssemblyState& state, int32_t size, int32_t low, int32_t high) {
   OutPrintf(state.console, "ROMSIZE = %d, LOROM = %d, HIROM = %d\n", size, low, high);
   OutPuts(state.console, "WARNING! Program length exceeds ROM size.\n");
   OutPuts(state.log, "\n    WARNING! Program length exceeds ROM size.\n");
+  RunStructured(state, SEVERITY_WARNING, "PROGRAM_TOO_LONG", "Program length exceeds ROM size.");
 }

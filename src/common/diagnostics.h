@@ -8,10 +8,19 @@
 #include "common/errors.h"
 #include "common/state.h"
 
+// What makes a diagnostic of a line actionable, where the code knows it.
+struct LineDetail {
+  int32_t column = 0;        // 1-based column of the token it is about; 0 when unknown
+  std::string name;          // the symbol it is about, if any
+  int32_t branchOffset = 0;  // a branch out of range: its offset
+};
+
 // Each function writes one message: the console form to state.console and,
 // where the message has one, the log form (a line end and four blanks, then
 // the same text) to state.log. Callers decide when a message is due; user
-// text (file names, source lines, titles) is always written as data.
+// text (file names, source lines, titles) is always written as data. With
+// --diagnostics, each also writes its one-line form (and its notes) to
+// state.diagnostics, with the file as it was opened and the line within it.
 
 // --- the command line ---
 void WritePrompt(AssemblyState& state);           // "Assembler filename (*.orv): ", flushed
@@ -48,8 +57,11 @@ enum ExpandFailure : int {
   EXPAND_READ_FAILED,     // "ERROR! Unable to read %s."
   EXPAND_TOO_LARGE,       // "ERROR! Source too large after including %s."
 };
-// The message of `failure` with the name of the file it concerns.
-void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std::string& name);
+// The message of `failure` with the name of the file it concerns; for the
+// one-line form, where it lies (an inclusion of the source map, -1 for none,
+// with the line and column on it, 0 for none).
+void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std::string& name, int32_t inclusion,
+                         int32_t line, int32_t column);
 // "    Called from: %s, line %d." after the failure of an included file.
 void ReportCalledFrom(AssemblyState& state, const std::string& file, int32_t line);
 
@@ -58,16 +70,20 @@ void AnnouncePass(AssemblyState& state, int pass);  // "pass %d" (flushed) and "
 void LogPassOk(AssemblyState& state);               // "OK" ends the pass's log line
 void LogPassEnd(AssemblyState& state);              // "\n": the warnings ended the line already
 void LogRunOk(AssemblyState& state);                // "OK" and an empty line after pass 4
-// Pass 1 names no file; `runningLine` is the line within the work file.
-void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine, int32_t runningLine);
+// Pass 1 names no file; `runningLine` is the line within the work file. The
+// one-line forms name the label and, for a duplicate, the work-file line of
+// the first definition (-1: a name of -D) in a note.
+void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine, int32_t runningLine, const std::string& name,
+                          int32_t firstLine);
 void ReportPass1Error(AssemblyState& state, ErrorCode code, int32_t runningLine);    // " ERROR! %s in line %d"
-void ReportPass1Warning(AssemblyState& state, ErrorCode code, int32_t runningLine);  // " WARNING! %s in line %d"
+void ReportPass1Warning(AssemblyState& state, ErrorCode code, int32_t runningLine,
+                        const std::string& name);  // " WARNING! %s in line %d"
 // Passes 2 to 4: "ERROR! %s in line %d of file %s" and the line's text.
 void ReportLineError(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line,
-                     const char* text, std::size_t length);
+                     const char* text, std::size_t length, const LineDetail& detail);
 // The indirect operand at the end of a page, with the operand's address.
 void ReportPageWarning(AssemblyState& state, const std::string& file, int32_t line, const char* text,
-                       std::size_t length, unsigned address);
+                       std::size_t length, unsigned address, int32_t column);
 void ReportPass2Halt(AssemblyState& state);   // "ASSEMBLY HALTED!  Too many errors."
 void ReportPass4Abort(AssemblyState& state);  // "Aborting assembly. Too many errors." (console only)
 void ReportMissingEnd(AssemblyState& state);

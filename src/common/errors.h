@@ -57,6 +57,18 @@ inline constexpr const char* MessageTable[] = {
 static_assert(sizeof(MessageTable) / sizeof(MessageTable[0]) == ERR_VALUE_CHANGED + 1,
               "MessageTable must hold one text per ErrorCode");
 
+// The name of each ErrorCode, as the JSON diagnostics give it.
+inline constexpr const char* ErrorCodeNames[] = {
+    "ERR_NONE",          "ERR_SYNTAX",          "ERR_SYMBOL_NOT_FOUND",   "ERR_BAD_EXPRESSION",
+    "ERR_DIVIDE_BY_ZERO", "ERR_UNMATCHED_PARENS", "ERR_NO_END",             "ERR_DUPLICATE_LABEL",
+    "ERR_BAD_OPERATION", "ERR_SYMBOL_TABLE_FULL", "ERR_WRONG_SIZE",         "ERR_BRANCH_RANGE",
+    "ERR_INVALID_QUANTITY", "ERR_INVALID_OPCODE", "ERR_LABEL_TRUNCATED",    "ERR_UNKNOWN_DIRECTIVE",
+    "ERR_PAGE_CROSSING", "ERR_STRING_TOO_LONG", "ERR_INDIRECT_CROSSES_PAGE", "ERR_ANONYMOUS_TABLE_FULL",
+    "ERR_VALUE_CHANGED",
+};
+static_assert(sizeof(ErrorCodeNames) / sizeof(ErrorCodeNames[0]) == ERR_VALUE_CHANGED + 1,
+              "ErrorCodeNames must hold one name per ErrorCode");
+
 // The text of a code; a code outside the table reads as "No error".
 inline const char* MessageText(int code) {
   if (code < 0 || code > ERR_VALUE_CHANGED) return MessageTable[0];

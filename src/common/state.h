@@ -213,6 +213,23 @@ struct DecodedLine {
 };
 static_assert(sizeof(DecodedLine) <= 24, "a decoded line stays small: there is one per source line");
 
+// Where the work file's lines come from, kept by the include expansion for
+// diagnostics that name each file as it was opened (only with --diagnostics).
+struct Inclusion {
+  int32_t file = 0;     // the file, an index in RunFiles::read
+  int32_t parent = -1;  // the inclusion whose .INCLUDE line brought it in; -1 for the source
+  int32_t line = 0;     // the number of that .INCLUDE line in its file
+};
+struct SourceSpan {
+  uint32_t firstLine = 0;  // the work-file line where the stretch starts
+  int32_t inclusion = 0;   // where its lines come from
+};
+struct SourceMap {
+  bool kept = false;
+  std::vector<Inclusion> inclusions;
+  std::vector<SourceSpan> spans;  // in the order of the work file
+};
+
 // A file written completely, waiting under its temporary name for the end of the run.
 struct FinishedOutput {
   std::string tempName;
@@ -294,6 +311,7 @@ struct AssemblyState {
   int32_t levelLineNumbers[kIncludeLevels] = {};
   std::string levelFileNames[kIncludeLevels];
   int32_t sourceLineNumber = 0;
+  SourceMap sourceMap;
 
   // --- code generation (line processor and encoder) ---
   int32_t locationCounter = 0;
@@ -303,6 +321,7 @@ struct AssemblyState {
   const char* lineCursor = nullptr;
   bool lineIsInstruction = false;
   int32_t currentLabel = -1;       // index of the most recent label line's symbol
+  int32_t branchOffset = 0;        // the offset of the last branch found out of range
   // The lines of the work file decoded so far, in order (passes read them
   // in order); decodedLinesWanted is 0 when lines are not kept decoded.
   RunVector<DecodedLine> decodedLines;
@@ -362,6 +381,8 @@ struct AssemblyState {
 
   // --- open files (owned by the driver) ---
   OutFile console;
+  OutFile diagnostics;             // standard error, with --diagnostics
+  std::FILE* errorStream = nullptr;  // where the diagnostics go when asked for
   OutFile log;
   OutFile listing;
   OutFile rawObject;

@@ -192,6 +192,7 @@ ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, cons
       const int32_t offset = WrapSub(value, next);
       if (state.passNumber == 4 && (offset > 127 || offset < -128)) {
         state.lineFlags |= LF_BRANCH_RANGE;
+        state.branchOffset = offset;
         result = ERR_BRANCH_RANGE;
       } else {
         const int32_t signedByte = static_cast<int32_t>(static_cast<int8_t>(static_cast<uint8_t>(offset & 0xFF)));

@@ -7,6 +7,7 @@
 #include "directives/control.h"
 #include "expr/evaluator.h"
 #include "common/chars.h"
+#include "expr/lexer.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
 
@@ -107,7 +108,103 @@ bool LastSettingLine(const AssemblyState& state, std::size_t index) {
   return true;
 }
 
+// Where the operand of the line begins (after the mnemonic, the directive's
+// name or "*="), from the line's start; 0 when there is none.
+std::size_t OperandOffset(const DecodedLine& line, const char* text) {
+  const char* rest = text + line.restOffset;
+  switch (line.kind) {
+    case LINE_INSTRUCTION:
+    case LINE_DIRECTIVE: {
+      // After the mnemonic, or the directive's period and name.
+      const char* p = rest + (*rest == '.' ? 1 : 0);
+      while (IsLetter(*p)) ++p;
+      p = SkipBlanks(p);
+      return *p == '\0' || *p == '\n' ? 0 : static_cast<std::size_t>(p - text);
+    }
+    case LINE_ORIGIN: {
+      const char* p = SkipBlanks(rest + 1);
+      return *p == '=' ? static_cast<std::size_t>(SkipBlanks(p + 1) - text) : 0;
+    }
+    default: return 0;
+  }
+}
+
+bool IsKeyword(const char* name, std::size_t length) {
+  for (const char* word : KeywordTable) {
+    if (std::strlen(word) == length && std::strncmp(word, name, length) == 0) return true;
+  }
+  return false;
+}
+
+// The first name from `p` on that is no symbol, an expression's keyword nor an
+// index register after a comma; nullptr when there is none.
+const char* FirstUnknownName(const AssemblyState& state, const char* p, std::size_t* length) {
+  const char* previous = "";  // the last character that is not a blank
+  while (*p != '\0' && *p != ';') {
+    if (*p == '\'') {
+      // A character constant: the quote, the character, the closing quote.
+      for (int k = 0; k < 3 && *p != '\0'; ++k) ++p;
+      previous = "'";
+      continue;
+    }
+    if (*p == '"') {
+      const char* close = std::strchr(p + 1, '"');
+      p = close ? close + 1 : p + std::strlen(p);
+      continue;
+    }
+    if (*p == '$' || *p == '%' || IsDigit(*p)) {
+      ++p;
+      while (IsNameChar(*p)) ++p;
+      previous = "0";
+      continue;
+    }
+    if (*p == '@') {
+      const char* end = p + 1;
+      while (IsNameChar(*end)) ++end;
+      *length = static_cast<std::size_t>(end - p);
+      return p;
+    }
+    if (IsNameStart(*p)) {
+      const char* end = SkipName(p);
+      const std::size_t n = static_cast<std::size_t>(end - p);
+      const bool indexRegister = *previous == ',' && n == 1 && (*p == 'X' || *p == 'Y');
+      if (!indexRegister && !IsKeyword(p, n) && FindSymbol(state, p) < 0) {
+        *length = n > 1 && p[n - 1] == ':' ? n - 1 : n;
+        return p;
+      }
+      p = end;
+      previous = "a";
+      continue;
+    }
+    if (!IsBlank(*p)) previous = p;
+    ++p;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+LineDetail DiagnosticDetail(const AssemblyState& state, ErrorCode code, const char* text) {
+  LineDetail detail;
+  const std::size_t index = static_cast<std::size_t>(state.lineIndex);
+  if (state.lineIndex < 0 || index >= state.decodedLines.size()) return detail;
+  const DecodedLine& line = state.decodedLines[index];
+  const std::size_t operand = OperandOffset(line, text);
+  if (code == ERR_SYMBOL_NOT_FOUND) {
+    std::size_t length = 0;
+    if (const char* name = FirstUnknownName(state, text + operand, &length)) {
+      detail.name.assign(name, length);
+      detail.column = static_cast<int32_t>(name - text) + 1;
+      return detail;
+    }
+  }
+  if (code == ERR_BRANCH_RANGE) detail.branchOffset = state.branchOffset;
+  if (operand != 0 && (code == ERR_BRANCH_RANGE || code == ERR_INVALID_OPCODE || code == ERR_WRONG_SIZE ||
+                       code == ERR_INDIRECT_CROSSES_PAGE || code == ERR_SYMBOL_NOT_FOUND)) {
+    detail.column = static_cast<int32_t>(operand) + 1;
+  }
+  return detail;
+}
 
 bool LineChangedAnEarlyValue(AssemblyState& state) {
   // Almost every line changes nothing that a line before it read: one test.

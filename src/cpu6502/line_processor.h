@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "common/diagnostics.h"
 #include "common/state.h"
 
 // Processes one line of passes 2 to 4: defines its label or anonymous label
@@ -18,6 +19,11 @@
 void StartLineDecoding(AssemblyState& state, std::size_t lines);
 // The room StartLineDecoding reserves for `lines` lines, in bytes.
 std::size_t LineDecodingBytes(std::size_t lines);
+// What makes the diagnostic `code` of the line `text` (as ProcessLine got it)
+// actionable: the symbol that is not found and where it stands, the column
+// of the operand of an instruction or directive, a branch's offset.
+LineDetail DiagnosticDetail(const AssemblyState& state, ErrorCode code, const char* text);
+
 // After ProcessLine in pass 4: true when the line gave a label its value for
 // the last time in the pass (its label line, or the last .EQU that sets it
 // before the next label line), a line before it had read that label and got

@@ -14,6 +14,7 @@
 #include "common/interrupt.h"
 #include "common/platform.h"
 #include "common/run_files.h"
+#include "common/structured.h"
 #include "common/title.h"
 #include "cpu6502/line_processor.h"
 #include "driver/command_line.h"
@@ -162,6 +163,13 @@ int FailRun(AssemblyState& state) {
 // so a ';' can only stand in the first column, where it makes the line empty.
 bool EndsPassOne(const char* text) { return text[0] != ';' && std::strstr(text, ".END") != nullptr; }
 
+// The label at the start of a line, as written, without its final colon.
+std::string LabelAsWritten(const char* text) {
+  std::size_t length = static_cast<std::size_t>(SkipName(text) - text);
+  if (length > 0 && text[length - 1] == ':') --length;
+  return std::string(text, length);
+}
+
 // Pass 1: every label into the symbol table, every '@' line recorded.
 bool RunPass1(AssemblyState& state, const WorkFile& work) {
   ResetForPass(state, 1);
@@ -173,6 +181,10 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
       return false;
     }
   }
+  // With --diagnostics, the work-file line that defined each symbol (by the
+  // order of definition; -1 for the names of -D), for the note of a duplicate.
+  const bool structured = WantsStructured(state);
+  std::vector<int32_t> definedAt(structured ? state.options.defines.size() : 0, -1);
   WorkCursor cursor;
   PassLine line;
   while (NextWorkLine(state, work, cursor, line)) {
@@ -182,15 +194,26 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
       if (r.code == ERR_DUPLICATE_LABEL) {
         int32_t defining = 0;
         SymbolDefiningLine(state, r.duplicateIndex, &defining);
-        ReportDuplicateLabel(state, defining, state.runningLineNumber);
+        std::string name;
+        int32_t firstLine = -1;
+        if (structured) {
+          name = LabelAsWritten(text);
+          if (r.duplicateIndex >= 0 && static_cast<std::size_t>(r.duplicateIndex) < state.symbols.entries.size()) {
+            const std::size_t id = static_cast<std::size_t>(SymbolIdAt(state, r.duplicateIndex));
+            if (id < definedAt.size()) firstLine = definedAt[id];
+          }
+        }
+        ReportDuplicateLabel(state, defining, state.runningLineNumber, name, firstLine);
         return false;
       }
       if (r.code == ERR_SYMBOL_TABLE_FULL) {
         ReportPass1Error(state, ERR_SYMBOL_TABLE_FULL, state.runningLineNumber);
         return false;
       }
+      if (structured) definedAt.push_back(state.lineIndex);
       if (r.code == ERR_LABEL_TRUNCATED) {
-        ReportPass1Warning(state, ERR_LABEL_TRUNCATED, state.runningLineNumber);
+        ReportPass1Warning(state, ERR_LABEL_TRUNCATED, state.runningLineNumber,
+                           structured ? LabelAsWritten(text) : std::string());
         state.lineFlags |= LF_WARNING;
         ++state.warningCount;
       }
@@ -222,6 +245,7 @@ unsigned PageWarningAddress(const AssemblyState& state) {
 // The line loop of passes 2 to 4, by the pass's rule. Returns the number of
 // errors reported; sets sourceLineCount to the lines processed.
 int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
+  const bool structured = WantsStructured(state);
   int errors = 0;
   int32_t processed = 0;
   WorkCursor cursor;
@@ -235,10 +259,13 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
     if (rule.ignoredCodes & CodeBit(code)) code = ERR_NONE;
     const std::string& file = state.levelFileNames[state.includeLevel];
     if (code != ERR_NONE && code == rule.warningCode) {
-      ReportPageWarning(state, file, state.sourceLineNumber, line.raw, line.rawLength, PageWarningAddress(state));
+      const int32_t column = structured ? DiagnosticDetail(state, code, line.text).column : 0;
+      ReportPageWarning(state, file, state.sourceLineNumber, line.raw, line.rawLength, PageWarningAddress(state),
+                        column);
       ++state.warningCount;
     } else if (code != ERR_NONE) {
-      ReportLineError(state, code, file, state.sourceLineNumber, line.raw, line.rawLength);
+      ReportLineError(state, code, file, state.sourceLineNumber, line.raw, line.rawLength,
+                      structured ? DiagnosticDetail(state, code, line.text) : LineDetail{});
       ++errors;
       state.lineFlags &= ~rule.flagsClearedByAnError;
     }
@@ -246,7 +273,8 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
     // has reported an error, such a change may follow from it and is not
     // reported.
     if (rule.checksEarlyReads && errors == 0 && LineChangedAnEarlyValue(state)) {
-      ReportLineError(state, ERR_VALUE_CHANGED, file, state.sourceLineNumber, line.raw, line.rawLength);
+      ReportLineError(state, ERR_VALUE_CHANGED, file, state.sourceLineNumber, line.raw, line.rawLength,
+                      LineDetail{1, std::string(), 0});
       ++errors;
     }
     if (rule.writesOutputs) {
@@ -510,6 +538,8 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
       ReportBadDefine(state, state.options.refused);
       return 1;
     }
+    // The one-line diagnostics go to standard error from here on.
+    if (state.options.diagnostics != DIAGNOSTICS_NONE) OutAttach(state.diagnostics, state.errorStream);
     if (parsed != kOptionsAccepted) {
       ReportUnknownOption(state);
       return 1;
@@ -555,18 +585,25 @@ int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::F
     status = EndOutOfMemory(state);
   }
   OutFlush(state.console);
+  OutFlush(state.diagnostics);
   EndGuardedRun();
   return status;
 }
 
 int RunOrvik(int argc, const char* const* argv, std::FILE* input, std::FILE* console) {
+  return RunOrvikWithErrors(argc, argv, input, console, stderr);
+}
+
+int RunOrvikWithErrors(int argc, const char* const* argv, std::FILE* input, std::FILE* console, std::FILE* errors) {
   // The state's own memory is the run's first allocation: without it the
   // run ends as any run without memory does (no file exists yet).
   try {
     std::unique_ptr<AssemblyState> state(new AssemblyState());
     OutAttach(state->console, console);
+    state->errorStream = errors;
     int status = RunAssembler(*state, argc, argv, input);
     OutClose(state->console);
+    OutClose(state->diagnostics);
     return status;
   } catch (const std::bad_alloc&) {
     std::fputs("ERROR! Not enough memory.\n", console);

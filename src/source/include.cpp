@@ -53,6 +53,7 @@ struct ExpandContext {
   uint32_t lines = 0;  // lines in the work file
   std::unordered_map<std::string, int> byName;
   std::vector<std::unique_ptr<SourceText>> texts;
+  std::unordered_map<std::string, int> readIndex;  // a name opened: its index in RunFiles::read
 };
 
 // The lines of one file being expanded: from the file the first time it is
@@ -130,6 +131,7 @@ bool OpenSource(AssemblyState& state, ExpandContext& ctx, const std::string& nam
     return true;
   }
   RecordSourceFile(state, source.reader.identity);
+  ctx.readIndex[name] = static_cast<int>(state.files.read.size());
   state.files.read.push_back(name);
   ctx.byName[name] = kReadOnce;
   return true;
@@ -174,14 +176,32 @@ bool OpenIncluded(AssemblyState& state, ExpandContext& ctx, const std::string& n
   return false;
 }
 
+// Notes where the lines that follow in the work file come from.
+void StartSpan(AssemblyState& state, const WorkFile& work, int32_t inclusion) {
+  SourceMap& map = state.sourceMap;
+  const uint32_t first = static_cast<uint32_t>(work.lines.size());
+  if (!map.spans.empty() && map.spans.back().firstLine == first) map.spans.pop_back();
+  map.spans.push_back({first, inclusion});
+}
+
+// `includer` is the inclusion of the file whose .INCLUDE line names this
+// one (-1 for the source), and `column` where the name stands on that line.
 ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string& name,
                     const std::string& writtenName, const std::string& includerDirectory, int level,
-                    WorkFile& work) {
+                    WorkFile& work, int32_t includer, int32_t column) {
   state.levelLineNumbers[level] = 1;
   state.levelFileNames[level] = name;
+  const int32_t includeLine = level > 0 ? state.levelLineNumbers[level - 1] - 1 : 0;
   LineSource source;
   if (!OpenIncluded(state, ctx, name, writtenName, includerDirectory, level, source)) {
-    return {EXPAND_OPEN_FAILED, level, name};
+    return {EXPAND_OPEN_FAILED, level, name, includer, includeLine, column};
+  }
+  int32_t inclusion = -1;
+  SourceMap& map = state.sourceMap;
+  if (map.kept) {
+    inclusion = static_cast<int32_t>(map.inclusions.size());
+    map.inclusions.push_back({ctx.readIndex[source.path], includer, includeLine});
+    StartSpan(state, work, inclusion);
   }
   const std::string directory = DirectoryOf(source.path);
   std::string folded;
@@ -189,13 +209,13 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
   std::size_t size = 0;
   bool mayHoldNul = true;
   while (source.Next(work.data.size, &data, &size, &mayHoldNul)) {
-    if (state.levelLineNumbers[level] > kMaxLinesPerFile) return {EXPAND_TOO_MANY_LINES, level, name};
+    if (state.levelLineNumbers[level] > kMaxLinesPerFile) return {EXPAND_TOO_MANY_LINES, level, name, inclusion};
     // The line is text: it ends at its line end, or at a NUL byte if one comes first.
     const char* line = data;
     const void* nul = mayHoldNul ? std::memchr(line, '\0', size) : nullptr;
     std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - line) : size;
     if (ctx.lines >= kMaxExpandedLines || work.data.size + 1 + kLineTagLength + length > kMaxExpandedBytes)
-      return {EXPAND_TOO_LARGE, level, name};
+      return {EXPAND_TOO_LARGE, level, name, inclusion};
     ++ctx.lines;
     AppendWorkLine(work, level, state.levelLineNumbers[level], line, length);
     ++state.levelLineNumbers[level];
@@ -217,12 +237,17 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
     std::size_t count = static_cast<std::size_t>(end - start);
     std::string includeName(start, count);
     std::string asWritten(line + offset, count);
-    if (level + 1 > kMaxIncludeLevel) return {EXPAND_TOO_DEEP, level + 1, includeName};
-    ExpandResult inner = Expand(state, ctx, includeName, asWritten, directory, level + 1, work);
+    const int32_t nameColumn = static_cast<int32_t>(offset) + 1;
+    if (level + 1 > kMaxIncludeLevel) {
+      return {EXPAND_TOO_DEEP, level + 1, includeName, inclusion, state.levelLineNumbers[level] - 1, nameColumn};
+    }
+    ExpandResult inner =
+        Expand(state, ctx, includeName, asWritten, directory, level + 1, work, inclusion, nameColumn);
     if (inner.failure != EXPAND_OK) return inner;
+    if (map.kept) StartSpan(state, work, inclusion);
   }
-  if (source.ReadFailed()) return {EXPAND_READ_FAILED, level, name};
-  if (source.TooLarge()) return {EXPAND_TOO_LARGE, level, name};
+  if (source.ReadFailed()) return {EXPAND_READ_FAILED, level, name, inclusion};
+  if (source.TooLarge()) return {EXPAND_TOO_LARGE, level, name, inclusion};
   return {EXPAND_OK, level, name};
 }
 
@@ -231,12 +256,13 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
 ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
                             int level, WorkFile& work) {
   ExpandContext ctx;
-  return Expand(state, ctx, name, writtenName, std::string(), level, work);
+  state.sourceMap.kept = state.options.diagnostics != DIAGNOSTICS_NONE;
+  return Expand(state, ctx, name, writtenName, std::string(), level, work, -1, 0);
 }
 
 void ReportExpandFailure(AssemblyState& state, const ExpandResult& result) {
   if (result.failure == EXPAND_OK) return;
-  ReportExpandFailure(state, result.failure, result.name);
+  ReportExpandFailure(state, result.failure, result.name, result.inclusion, result.line, result.column);
   // An included file names the line that included it.
   int caller = result.level - 1;
   if (caller < 0 || caller > kMaxIncludeLevel) return;

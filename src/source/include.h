@@ -21,6 +21,12 @@ struct ExpandResult {
   ExpandFailure failure = EXPAND_OK;
   int level = 0;     // level of the file that failed
   std::string name;  // its name, as diagnostics show it
+  // Where the failure lies, as far as it is known: the inclusion of the file
+  // (the including one, when a file cannot be opened or nests too deeply),
+  // the line in that file and the column of the name on it (0 when none).
+  int32_t inclusion = -1;
+  int32_t line = 0;
+  int32_t column = 0;
 };
 
 // Copies file `name` (at `level`) and every file it includes into `work`,
