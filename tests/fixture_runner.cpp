@@ -4,6 +4,7 @@
 //   stdin         optional text for the file-name prompt
 //   src/          the files the run starts with (sources and includes)
 //   expect/console, expect/status, expect/files (every file left, one per line)
+//   expect/stderr what the run writes to standard error (--diagnostics); none when absent
 //   expect/<name> the expected contents of an output file, byte for byte
 //                 (expect/<dir>/<name> for a file written in a subdirectory)
 //
@@ -105,11 +106,13 @@ TEST_P(Fixture, OutputsMatch) {
     fs::create_directories(out);
     fs::copy(work, out, fs::copy_options::recursive);
     std::ofstream(out / "console", std::ios::binary) << consoleText;
+    std::ofstream(out / "stderr", std::ios::binary) << run.errors;
     std::ofstream(out / "status") << status << "\n";
   }
 
   EXPECT_EQ(std::to_string(status) + "\n", ReadFile(expect / "status"));
   EXPECT_EQ(consoleText, ReadFile(expect / "console"));
+  EXPECT_EQ(run.errors, ReadFile(expect / "stderr"));
   std::vector<std::string> left = FilesUnder(work);
   EXPECT_EQ(left, Lines(ReadFile(expect / "files")));
   // Expected files may stand in subfolders of expect/ for outputs written
@@ -117,7 +120,7 @@ TEST_P(Fixture, OutputsMatch) {
   for (const auto& entry : fs::recursive_directory_iterator(expect)) {
     if (entry.is_directory()) continue;
     std::string name = fs::relative(entry.path(), expect).generic_string();
-    if (name == "console" || name == "status" || name == "files") continue;
+    if (name == "console" || name == "status" || name == "files" || name == "stderr") continue;
     ASSERT_TRUE(fs::is_regular_file(work / name)) << name << " was not written";
     EXPECT_EQ(ReadFile(work / name), ReadFile(entry.path())) << "contents of " << name;
   }

@@ -102,6 +102,7 @@ inline void SetEnvironment(const char* name, const char* value) {
 struct OrvikRun {
   int status = -1;
   std::string console;
+  std::string errors;  // what --diagnostics wrote to standard error
 };
 
 // Runs the assembler in process, in `dir`, with `args` after the program name
@@ -115,13 +116,16 @@ inline OrvikRun RunOrvikIn(const std::filesystem::path& dir, const std::vector<s
   // Both streams go to files beside the directory, so that they are not in it.
   const std::string inName = dir.string() + ".stdin";
   const std::string consoleName = dir.string() + ".console";
+  const std::string errorsName = dir.string() + ".errors";
   std::FILE* in = std::fopen(inName.c_str(), "w+b");
   std::FILE* console = std::fopen(consoleName.c_str(), "w+b");
+  std::FILE* errors = std::fopen(errorsName.c_str(), "w+b");
   OrvikRun run;
-  if (in == nullptr || console == nullptr) {
-    ADD_FAILURE() << "cannot create " << inName << " or " << consoleName;
+  if (in == nullptr || console == nullptr || errors == nullptr) {
+    ADD_FAILURE() << "cannot create " << inName << ", " << consoleName << " or " << errorsName;
     if (in != nullptr) std::fclose(in);
     if (console != nullptr) std::fclose(console);
+    if (errors != nullptr) std::fclose(errors);
     return run;
   }
   std::fwrite(input.data(), 1, input.size(), in);
@@ -129,7 +133,7 @@ inline OrvikRun RunOrvikIn(const std::filesystem::path& dir, const std::vector<s
   const fs::path before = fs::current_path();
   fs::current_path(dir);
   SetEnvironment("SOURCE_DATE_EPOCH", epoch);
-  run.status = RunOrvik(static_cast<int>(argv.size()), argv.data(), in, console);
+  run.status = RunOrvikWithErrors(static_cast<int>(argv.size()), argv.data(), in, console, errors);
   SetEnvironment("SOURCE_DATE_EPOCH", kTestEpoch);
   fs::current_path(before);
   std::rewind(console);
@@ -137,6 +141,10 @@ inline OrvikRun RunOrvikIn(const std::filesystem::path& dir, const std::vector<s
   std::size_t n;
   while ((n = std::fread(block, 1, sizeof block, console)) > 0) run.console.append(block, n);
   std::fclose(console);
+  std::rewind(errors);
+  while ((n = std::fread(block, 1, sizeof block, errors)) > 0) run.errors.append(block, n);
+  std::fclose(errors);
+  std::remove(errorsName.c_str());
   std::fclose(in);
   std::remove(consoleName.c_str());
   std::remove(inName.c_str());
