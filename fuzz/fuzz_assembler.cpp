@@ -4,7 +4,10 @@
 // The input is a source tree. Its bytes are cut at each line "#--FILE--" into
 // the main source prog.orv and up to two included files INC1.INC and INC2.INC.
 // When the main source names neither of them, lines that include them are put
-// in front of it, so that included files are always read.
+// in front of it, so that included files are always read. A first line
+// "#--OPTIONS-- ..." gives the run options that change what it reads: -Ilib
+// (the included files then lie in lib/, found through it), -DNAME=VALUE and
+// --diagnostics=FORM; other words are ignored.
 //
 // After the run the target checks what every run must keep, whatever the input:
 //   - the exit status is 0 or 1;
@@ -27,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +55,32 @@ struct SourceFile {
   std::string name;
   std::string text;
 };
+
+constexpr char kOptionsMarker[] = "#--OPTIONS--";
+
+// The options of the input's first line, taken off the input.
+std::vector<std::string> TakeOptions(std::string& all, bool* includeFolder) {
+  std::vector<std::string> options;
+  *includeFolder = false;
+  if (all.compare(0, sizeof kOptionsMarker - 1, kOptionsMarker) != 0) return options;
+  std::size_t end = all.find('\n');
+  std::string line = all.substr(sizeof kOptionsMarker - 1, end == std::string::npos ? std::string::npos : end - (sizeof kOptionsMarker - 1));
+  all.erase(0, end == std::string::npos ? all.size() : end + 1);
+  std::size_t at = 0;
+  while (at < line.size() && options.size() < 8) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    std::size_t stop = line.find(' ', at);
+    std::string word = line.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    at = stop == std::string::npos ? line.size() : stop;
+    if (word == "-Ilib") {
+      *includeFolder = true;
+      options.push_back(word);
+    } else if (word.compare(0, 2, "-D") == 0 || word.compare(0, 14, "--diagnostics=") == 0) {
+      options.push_back(word);
+    }
+  }
+  return options;
+}
 
 std::string g_root;  // parent of the per-run directories
 std::FILE* g_devNull = nullptr;
@@ -129,8 +159,10 @@ bool NamesPseudoFiles(const std::string& text) {
   return folded.find("/PROC") != std::string::npos || folded.find("/SYS") != std::string::npos;
 }
 
-std::vector<SourceFile> SplitInput(const uint8_t* data, std::size_t size) {
+std::vector<SourceFile> SplitInput(const uint8_t* data, std::size_t size, std::vector<std::string>* options) {
   std::string all(reinterpret_cast<const char*>(data), size);
+  bool includeFolder = false;
+  *options = TakeOptions(all, &includeFolder);
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (parts.size() < 2) {
@@ -151,7 +183,7 @@ std::vector<SourceFile> SplitInput(const uint8_t* data, std::size_t size) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     if (folded.find(name) == std::string::npos) prefix += std::string(" .INCLUDE ") + name + "\n";
-    files.push_back({name, parts[i]});
+    files.push_back({includeFolder ? std::string("lib/") + name : std::string(name), parts[i]});
   }
   files.insert(files.begin(), {"prog.orv", prefix + main});
   return files;
@@ -190,7 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     xfszIgnored = true;
   }
   if (size > kMaxInput) size = kMaxInput;
-  std::vector<SourceFile> files = SplitInput(data, size);
+  std::vector<std::string> options;
+  std::vector<SourceFile> files = SplitInput(data, size, &options);
   for (const SourceFile& f : files) {
     if (NamesPseudoFiles(f.text)) return -1;  // not added to the corpus
   }
@@ -201,9 +234,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (getcwd(previous, sizeof previous) == nullptr) Fail("getcwd", "");
   if (chdir(dir.c_str()) != 0) Fail("cannot enter", dir);
 
-  for (const SourceFile& f : files) WriteFile(f.name, f.text);
+  for (const SourceFile& f : files) {
+    if (f.name.compare(0, 4, "lib/") == 0 && mkdir("lib", 0700) != 0 && errno != EEXIST) Fail("cannot create", "lib");
+    WriteFile(f.name, f.text);
+  }
 
-  const char* argv[] = {"orvik", "prog.orv", nullptr};
+  std::vector<const char*> argv = {"orvik"};
+  for (const std::string& o : options) argv.push_back(o.c_str());
+  argv.push_back("prog.orv");
   std::rewind(g_devNull);
   // Sources this small get no block of the run's memory; one is made here,
   // of a size that follows the input, so that the run's buffers lie partly
@@ -212,7 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t blockSize = 64 + size * 3 % (256 * 1024);
   if (!MakeRunBlock(state.runMemory, blockSize)) Fail("no block of the run's memory", std::to_string(blockSize));
   OutAttach(state.console, g_devNull);
-  int status = RunAssembler(state, 2, argv, g_devNull);
+  state.errorStream = g_devNull;
+  int status = RunAssembler(state, static_cast<int>(argv.size()), argv.data(), g_devNull);
   OutClose(state.console);
 
   if (status != 0 && status != 1) Fail("exit status", std::to_string(status));
@@ -226,6 +265,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool known = false;
     for (const SourceFile& f : files) known = known || name == f.name;
     for (const char* out : kOutputNames) known = known || name == out;
+    if (name == "lib" && files.size() > 1 && files[1].name.compare(0, 4, "lib/") == 0) {
+      for (const std::string& inside : ListDirectory("lib")) {
+        bool source = false;
+        for (const SourceFile& f : files) source = source || "lib/" + inside == f.name;
+        if (!source) Fail("unexpected file left:", "lib/" + inside);
+      }
+      continue;
+    }
     if (!known) Fail("unexpected file left:", name);
     if (!IsRegularFile(name)) Fail("not a regular file:", name);
   }
