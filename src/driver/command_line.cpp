@@ -45,7 +45,8 @@ constexpr ValueOptionName kValueOptions[] = {
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // A number in one of the dialect's literal forms, the whole text: $hex,
-// %binary (its first digit a 1), decimal, or a character between single quotes.
+// %binary (a 1 after any leading zeros), decimal, or a character between
+// single quotes.
 bool ReadLiteral(const char* text, int32_t* value) {
   uint32_t v = 0;
   const char* p = text;
@@ -53,7 +54,9 @@ bool ReadLiteral(const char* text, int32_t* value) {
     if (!IsHexDigit(*++p)) return false;
     for (; IsHexDigit(*p); ++p) v = v * 16 + static_cast<uint32_t>(IsDigit(*p) ? *p - '0' : (*p & ~0x20) - 'A' + 10);
   } else if (*p == '%') {
-    if (*++p != '1') return false;
+    while (*++p == '0') {
+    }
+    if (*p != '1') return false;
     for (; *p == '0' || *p == '1'; ++p) v = v * 2 + static_cast<uint32_t>(*p - '0');
   } else if (IsDigit(*p)) {
     for (; IsDigit(*p); ++p) v = v * 10 + static_cast<uint32_t>(*p - '0');

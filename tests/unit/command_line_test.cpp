@@ -42,6 +42,8 @@ TEST(ParseOptions, OptionsWithAValue) {
       {{"-D", "1X=2", "prog"}, 4, {}, "", "", "1X=2"},
       {{"-DX=$", "prog"}, 4, {}, "", "", "X=$"},
       {{"-DX=%2", "prog"}, 4, {}, "", "", "X=%2"},
+      {{"-DX=%000", "prog"}, 4, {}, "", "", "X=%000"},
+      {{"-DX=%0011", "prog"}, 0, {}, "X=3", "", ""},
       {{"-DX=12a", "prog"}, 4, {}, "", "", "X=12a"},
       {{"-DX=-1", "prog"}, 4, {}, "", "", "X=-1"},
       {{"-DABCDEFGHIJKLMNOPQ=1", "prog"}, 4, {}, "", "", "ABCDEFGHIJKLMNOPQ=1"},
