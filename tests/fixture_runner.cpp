@@ -50,14 +50,6 @@ std::string ReadFile(const fs::path& path) {  // a missing file reads as empty
   return s.str();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 std::vector<std::string> FixtureNames() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(ORVIK_FIXTURE_DIR)) {

@@ -9,6 +9,14 @@
 
 namespace {
 
+// ParseOptions on `args` after the program name; `shown` gets them for messages.
+int Parse(AssemblyState& state, const std::vector<const char*>& args, std::string* shown) {
+  std::vector<const char*> argv = {"orvik"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  for (const char* a : args) *shown += std::string(a) + " ";
+  return ParseOptions(state, static_cast<int>(argv.size()), argv.data());
+}
+
 struct OptionCase {
   std::vector<const char*> args;  // after the program name
   int result;
@@ -53,12 +61,9 @@ TEST(ParseOptions, OptionsWithAValue) {
       {{"/I", "lib", "prog"}, 1, {}, "", "", ""},
   };
   for (const ValueCase& c : cases) {
-    std::vector<const char*> argv = {"orvik"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
     std::string shown;
-    for (const char* a : c.args) shown += std::string(a) + " ";
     auto state = std::make_unique<AssemblyState>();
-    EXPECT_EQ(ParseOptions(*state, static_cast<int>(argv.size()), argv.data()), c.result) << shown;
+    EXPECT_EQ(Parse(*state, c.args, &shown), c.result) << shown;
     EXPECT_EQ(state->options.refused, c.refused) << shown;
     if (c.result != 0) continue;
     EXPECT_EQ(state->options.includeDirectories, c.includeDirectories) << shown;
@@ -107,12 +112,9 @@ TEST(ParseOptions, Table) {
       {{"prog", "9", "-s=5000"}, 2, 2000, 1000, "prog"},
   };
   for (const OptionCase& c : cases) {
-    std::vector<const char*> argv = {"orvik"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
     std::string shown;
-    for (const char* a : c.args) shown += std::string(a) + " ";
     auto state = std::make_unique<AssemblyState>();
-    EXPECT_EQ(ParseOptions(*state, static_cast<int>(argv.size()), argv.data()), c.result) << shown;
+    EXPECT_EQ(Parse(*state, c.args, &shown), c.result) << shown;
     EXPECT_EQ(state->symbolCapacity, c.symbols) << shown;
     EXPECT_EQ(state->anonymousCapacity, c.anonymous) << shown;
     EXPECT_EQ(state->commandLineName, c.name) << shown;

@@ -24,14 +24,6 @@ void WriteSources(const TempDir& dir) {
   WriteFile(dir.File("LIB/PRINT.INC"), "PRINT   LDA #1\n        LDA UNDEF,X\n        RTS\n");
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // Line `n` (from 1) of a file.
 std::string LineOf(const std::string& path, int n) {
   std::vector<std::string> lines = Lines(ReadFile(path));
