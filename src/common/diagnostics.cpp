@@ -138,6 +138,11 @@ void WriteUsage(AssemblyState& state) {
           "  --map=FILE      a memory map: the code and the free ranges (--map=PROG.map)\n"
           "  --map-svg=FILE  the memory map as an SVG picture (--map-svg=PROG.svg)\n"
           "  --prg=FILE      a Commodore program file (--prg=PROG.prg)\n"
+          "  --strict[=LIST], --warn[=LIST]\n"
+          "          reports as errors (or warnings) what Orvik accepts in silence:\n"
+          "          range (a value cut to fit a byte or a word), trailing (text\n"
+          "          left after an operand), label (a mnemonic in the label column);\n"
+          "          all three without a LIST (--strict=range,label)\n"
           "  An option takes its value after '=', in the next argument, or joined\n"
           "  (-Ilib); the options work with two or more arguments.\n"
           "  With one argument, that argument is the file name, whatever it looks like.\n"
@@ -290,6 +295,16 @@ void ReportLineError(AssemblyState& state, ErrorCode code, const std::string& fi
   } else {
     LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column, PlainText(message));
   }
+}
+
+void ReportLineWarning(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line, const char* text,
+                       std::size_t length, const LineDetail& detail) {
+  LineHeading(state.console, "WARNING", code, file, line);
+  OutWrite(state.console, text, length);
+  OutPuts(state.log, "\n    ");
+  LineHeading(state.log, "WARNING", code, file, line);
+  OutWrite(state.log, text, length);
+  LineStructured(state, SEVERITY_WARNING, ErrorCodeNames[code], line, detail.column, PlainText(MessageText(code)));
 }
 
 void ReportPageWarning(AssemblyState& state, const std::string& file, int32_t line, const char* text,

@@ -81,6 +81,9 @@ void ReportPass1Warning(AssemblyState& state, ErrorCode code, int32_t runningLin
 // Passes 2 to 4: "ERROR! %s in line %d of file %s" and the line's text.
 void ReportLineError(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line,
                      const char* text, std::size_t length, const LineDetail& detail);
+// Passes 2 to 4: "WARNING! %s in line %d of file %s" and the line's text.
+void ReportLineWarning(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line,
+                       const char* text, std::size_t length, const LineDetail& detail);
 // The indirect operand at the end of a page, with the operand's address.
 void ReportPageWarning(AssemblyState& state, const std::string& file, int32_t line, const char* text,
                        std::size_t length, unsigned address, int32_t column);

@@ -27,6 +27,11 @@ enum ErrorCode : int {
   // A label read in pass 4 before its line, whose line then gave it another
   // value than pass 3 left: the code built from the earlier value is wrong.
   ERR_VALUE_CHANGED = 20,
+  // Reported by --strict (as errors) and --warn (as warnings) only.
+  ERR_BYTE_RANGE = 21,
+  ERR_WORD_RANGE = 22,
+  ERR_TRAILING_TEXT = 23,
+  ERR_MNEMONIC_LABEL = 24,
 };
 
 // Message texts, indexed by ErrorCode. Codes 6, 12 and 16 are raised by no
@@ -53,8 +58,12 @@ inline constexpr const char* MessageTable[] = {
     "Indirect operand crosses page",
     "Anonymous label table full",
     "Value changed after pass 3",
+    "Value does not fit in a byte",
+    "Value does not fit in a word",
+    "Unexpected text after the operand",
+    "Mnemonic in the label column",
 };
-static_assert(sizeof(MessageTable) / sizeof(MessageTable[0]) == ERR_VALUE_CHANGED + 1,
+static_assert(sizeof(MessageTable) / sizeof(MessageTable[0]) == ERR_MNEMONIC_LABEL + 1,
               "MessageTable must hold one text per ErrorCode");
 
 // The name of each ErrorCode, as the JSON diagnostics give it.
@@ -64,13 +73,13 @@ inline constexpr const char* ErrorCodeNames[] = {
     "ERR_BAD_OPERATION", "ERR_SYMBOL_TABLE_FULL", "ERR_WRONG_SIZE",         "ERR_BRANCH_RANGE",
     "ERR_INVALID_QUANTITY", "ERR_INVALID_OPCODE", "ERR_LABEL_TRUNCATED",    "ERR_UNKNOWN_DIRECTIVE",
     "ERR_PAGE_CROSSING", "ERR_STRING_TOO_LONG", "ERR_INDIRECT_CROSSES_PAGE", "ERR_ANONYMOUS_TABLE_FULL",
-    "ERR_VALUE_CHANGED",
+    "ERR_VALUE_CHANGED", "ERR_BYTE_RANGE", "ERR_WORD_RANGE", "ERR_TRAILING_TEXT", "ERR_MNEMONIC_LABEL",
 };
-static_assert(sizeof(ErrorCodeNames) / sizeof(ErrorCodeNames[0]) == ERR_VALUE_CHANGED + 1,
+static_assert(sizeof(ErrorCodeNames) / sizeof(ErrorCodeNames[0]) == ERR_MNEMONIC_LABEL + 1,
               "ErrorCodeNames must hold one name per ErrorCode");
 
 // The text of a code; a code outside the table reads as "No error".
 inline const char* MessageText(int code) {
-  if (code < 0 || code > ERR_VALUE_CHANGED) return MessageTable[0];
+  if (code < 0 || code > ERR_MNEMONIC_LABEL) return MessageTable[0];
   return MessageTable[code];
 }

@@ -199,8 +199,10 @@ LineDetail DiagnosticDetail(const AssemblyState& state, ErrorCode code, const ch
     }
   }
   if (code == ERR_BRANCH_RANGE) detail.branchOffset = state.branchOffset;
+  if (code == ERR_MNEMONIC_LABEL) detail.column = 1;
   if (operand != 0 && (code == ERR_BRANCH_RANGE || code == ERR_INVALID_OPCODE || code == ERR_WRONG_SIZE ||
-                       code == ERR_INDIRECT_CROSSES_PAGE || code == ERR_SYMBOL_NOT_FOUND)) {
+                       code == ERR_INDIRECT_CROSSES_PAGE || code == ERR_SYMBOL_NOT_FOUND || code == ERR_BYTE_RANGE ||
+                       code == ERR_WORD_RANGE || code == ERR_TRAILING_TEXT)) {
     detail.column = static_cast<int32_t>(operand) + 1;
   }
   return detail;

@@ -130,11 +130,46 @@ int TakeOption(AssemblyState& state, int which, const std::string& value) {
   return kOptionsAccepted;
 }
 
+// --strict or --warn, alone (every rule) or with a list of the rules'
+// keywords; 0 when the argument is neither, -1 when its list is refused.
+int ReadRules(const char* arg, const char* option, uint8_t* rules) {
+  const std::size_t n = std::strlen(option);
+  if (std::strncmp(arg, option, n) != 0 || (arg[n] != '\0' && arg[n] != '=')) return 0;
+  if (arg[n] == '\0') {
+    *rules = STRICT_ALL;
+    return 1;
+  }
+  static constexpr struct {
+    const char* word;
+    uint8_t rule;
+  } kRules[] = {{"range", STRICT_RANGE}, {"trailing", STRICT_TRAILING}, {"label", STRICT_LABEL}};
+  uint8_t chosen = 0;
+  const char* p = arg + n + 1;
+  for (;;) {
+    const char* comma = std::strchr(p, ',');
+    const std::size_t length = comma ? static_cast<std::size_t>(comma - p) : std::strlen(p);
+    uint8_t found = 0;
+    for (const auto& r : kRules) {
+      if (std::strlen(r.word) == length && std::strncmp(p, r.word, length) == 0) found = r.rule;
+    }
+    if (found == 0) return -1;
+    chosen |= found;
+    if (comma == nullptr) break;
+    p = comma + 1;
+  }
+  *rules = chosen;
+  return 1;
+}
+
 }  // namespace
 
 int ParseOptions(AssemblyState& state, int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    const int strict = ReadRules(arg, "--strict", &state.options.strictRules);
+    const int warn = strict != 0 ? 0 : ReadRules(arg, "--warn", &state.options.warnRules);
+    if (strict < 0 || warn < 0) return kUnknownOption;
+    if (strict > 0 || warn > 0) continue;
     // An option with a value: --name=VALUE, --name VALUE, -XVALUE, -X=VALUE, -X VALUE.
     int which = -1;
     const char* joined = nullptr;  // the value in the same argument, if any

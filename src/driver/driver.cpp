@@ -17,6 +17,7 @@
 #include "common/structured.h"
 #include "common/title.h"
 #include "cpu6502/line_processor.h"
+#include "cpu6502/strict_checks.h"
 #include "driver/command_line.h"
 #include "expr/token_cache.h"
 #include "objout/hex_formats.h"
@@ -38,6 +39,13 @@
 namespace {
 
 constexpr uint32_t CodeBit(ErrorCode code) { return 1u << code; }
+
+// The rule of --strict that reports `finding`.
+uint8_t StrictRuleOf(ErrorCode finding) {
+  if (finding == ERR_BYTE_RANGE || finding == ERR_WORD_RANGE) return STRICT_RANGE;
+  if (finding == ERR_TRAILING_TEXT) return STRICT_TRAILING;
+  return STRICT_LABEL;
+}
 
 // How each of passes 2 to 4 treats its lines: pass 2 assigns addresses and
 // counts references, tolerating five errors; pass 3 assigns them again and
@@ -246,6 +254,7 @@ unsigned PageWarningAddress(const AssemblyState& state) {
 // errors reported; sets sourceLineCount to the lines processed.
 int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
   const bool structured = WantsStructured(state);
+  const uint8_t strictRules = state.options.strictRules | state.options.warnRules;
   int errors = 0;
   int32_t processed = 0;
   WorkCursor cursor;
@@ -268,6 +277,20 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
                       structured ? DiagnosticDetail(state, code, line.text) : LineDetail{});
       ++errors;
       state.lineFlags &= ~rule.flagsClearedByAnError;
+    }
+    // The rules of --strict and --warn, on a line without a fault of its own.
+    if (rule.writesOutputs && code == ERR_NONE && strictRules != 0) {
+      const ErrorCode finding = CheckStrictRules(state, line.text);
+      if (finding != ERR_NONE) {
+        const LineDetail detail = structured ? DiagnosticDetail(state, finding, line.text) : LineDetail{};
+        if (state.options.strictRules & StrictRuleOf(finding)) {
+          ReportLineError(state, finding, file, state.sourceLineNumber, line.raw, line.rawLength, detail);
+          ++errors;
+        } else {
+          ReportLineWarning(state, finding, file, state.sourceLineNumber, line.raw, line.rawLength, detail);
+          ++state.warningCount;
+        }
+      }
     }
     // Code built from a value that pass 4 then changes is wrong. Once pass 4
     // has reported an error, such a change may follow from it and is not
