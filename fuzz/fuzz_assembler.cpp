@@ -5,9 +5,10 @@
 // the main source prog.orv and up to two included files INC1.INC and INC2.INC.
 // When the main source names neither of them, lines that include them are put
 // in front of it, so that included files are always read. A first line
-// "#--OPTIONS-- ..." gives the run options that change what it reads: -Ilib
-// (the included files then lie in lib/, found through it), -DNAME=VALUE and
-// --diagnostics=FORM; other words are ignored.
+// "#--OPTIONS-- ..." gives the run options that change what it reads or
+// reports: -Ilib (the included files then lie in lib/, found through it),
+// -DNAME=VALUE, --diagnostics=FORM, --strict[=LIST] and --warn[=LIST];
+// other words are ignored.
 //
 // After the run the target checks what every run must keep, whatever the input:
 //   - the exit status is 0 or 1;
@@ -75,7 +76,8 @@ std::vector<std::string> TakeOptions(std::string& all, bool* includeFolder) {
     if (word == "-Ilib") {
       *includeFolder = true;
       options.push_back(word);
-    } else if (word.compare(0, 2, "-D") == 0 || word.compare(0, 14, "--diagnostics=") == 0) {
+    } else if (word.compare(0, 2, "-D") == 0 || word.compare(0, 14, "--diagnostics=") == 0 ||
+               word.compare(0, 8, "--strict") == 0 || word.compare(0, 6, "--warn") == 0) {
       options.push_back(word);
     }
   }
