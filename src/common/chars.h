@@ -70,6 +70,12 @@ inline char* SkipBlanks(char* p) {
   return p;
 }
 // The first position at or after `p` that is not a name character.
+// True when the text from `p` holds nothing but blanks and a comment.
+inline bool OnlyBlanksOrComment(const char* p) {
+  p = SkipBlanks(p);
+  return *p == '\0' || *p == ';';
+}
+
 inline const char* SkipName(const char* p) {
   while (IsNameChar(*p)) ++p;
   return p;

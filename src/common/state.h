@@ -174,6 +174,7 @@ struct TokenCache {
   std::size_t lineCount = 0;           // the work file's lines
   int32_t lastLine = -1;               // the line and the expression found last
   uint32_t lastFound = 0;
+  const char* lastLexEnd = nullptr;    // where the expression lexed last ends in its text
 };
 
 // What an instruction line asks the encoder for, found once from its text:
@@ -190,7 +191,9 @@ struct InstructionPlan {
   bool forceAbsolute : 1;        // '`'
   bool anonymous : 1;            // '@F' or '@B'
   bool nameStart : 1;            // the operand starts with a name
-  InstructionPlan() : implied(false), immediate(false), forceAbsolute(false), anonymous(false), nameStart(false) {}
+  bool trailing : 1;             // with --strict or --warn: text after the operands (also of a .BYTE or .WORD line)
+  InstructionPlan()
+      : implied(false), immediate(false), forceAbsolute(false), anonymous(false), nameStart(false), trailing(false) {}
 };
 
 // What a line of passes 2 to 4 is, found once from its text (the same in
@@ -332,6 +335,15 @@ struct AssemblyState {
   bool lineIsInstruction = false;
   int32_t currentLabel = -1;       // index of the most recent label line's symbol
   int32_t branchOffset = 0;        // the offset of the last branch found out of range
+  // Pass 4 with the range rule of --strict or --warn: the rules checked as
+  // the code is made, and the line's first finding.
+  uint8_t strictChecks = 0;
+  uint8_t strictFinding = ERR_NONE;
+  // With the trailing rule, while a line is processed for the first time:
+  // whether text stands after what its operands use (decoding keeps it).
+  bool noteTrailing = false;
+  bool trailingSeen = false;
+  const char* expressionEnd = nullptr;  // where the last expression evaluated ended; nullptr: before its last token
   // The lines of the work file decoded so far, in order (passes read them
   // in order); decodedLinesWanted is 0 when lines are not kept decoded.
   RunVector<DecodedLine> decodedLines;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "directives/data.h"
 #include "expr/evaluator.h"
 #include "common/chars.h"
 #include "symbols/anonymous.h"
@@ -12,6 +13,20 @@ namespace {
 void EmitOpcode(AssemblyState& state, uint8_t opcode) {
   state.opcodeUsageCounts[opcode] = WrapAdd(state.opcodeUsageCounts[opcode], 1);
   EmitCodeByte(state, opcode);
+}
+
+// After an instruction's expression: the index and parentheses its mode may
+// take (",X)", "),Y", ",X", ",Y", ")"), then nothing but blanks and a comment.
+bool EndsAfterIndex(const char* p) {
+  p = SkipBlanks(p);
+  if (p[0] == ',' && (p[1] == 'X' || p[1] == 'Y')) {
+    p += 2;
+    if (p[-1] == 'X' && *p == ')') ++p;
+  } else if (p[0] == ')') {
+    ++p;
+    if (p[0] == ',' && p[1] == 'Y') p += 2;
+  }
+  return OnlyBlanksOrComment(p);
 }
 
 ErrorCode Fail(AssemblyState& state, ErrorCode code) {
@@ -156,6 +171,7 @@ ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, cons
   state.lineIsInstruction = true;
   if (plan.failure != ERR_NONE) return Fail(state, static_cast<ErrorCode>(plan.failure));
   if (plan.implied) {
+    if (state.noteTrailing && !OnlyBlanksOrComment(text + 3)) state.trailingSeen = true;
     EmitOpcode(state, plan.opcode);
     return ERR_NONE;
   }
@@ -169,13 +185,23 @@ ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, cons
     // follows the direction letter.
     const char* letter = state.lineCursor;
     value = ReadAnonymousLabel(state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
+    if (state.noteTrailing) {
+      const char* p = letter + 1;
+      while (IsDigit(*p)) ++p;
+      if (!OnlyBlanksOrComment(p)) state.trailingSeen = true;
+    }
     if (value == -1 && state.passNumber == 4) return Fail(state, ERR_SYMBOL_NOT_FOUND);
   } else {
     // On failure the instruction is still built from the value given back.
     ErrorCode code = EvaluateExpression(state, state.lineCursor, &value);
     if (code != ERR_NONE) result = Fail(state, code);
+    // The first time the line is read, the lexer stops where the expression
+    // ends: the index or nothing must follow.
+    if (state.noteTrailing && (state.expressionEnd == nullptr || !EndsAfterIndex(state.expressionEnd)))
+      state.trailingSeen = true;
   }
 
+  const int32_t wholeValue = value;
   if (plan.immediate) value &= 0xFF;
   // Zero-page rule: a value of 0..255, or a negative one, keeps the zero-page
   // modes, which lie below their absolute counterparts.
@@ -184,6 +210,13 @@ ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, cons
 
   uint8_t opcode = SelectOpcode(plan.row, requested);
   EmitOpcode(state, opcode);
+  // --strict's range rule: the operand's value against the size of its
+  // field; a branch's offset and a '<' or '>' byte are cut on purpose.
+  if ((state.strictChecks & STRICT_RANGE) != 0 && !plan.anonymous && (requested & MODE_RELATIVE) == 0) {
+    const char first = text[plan.operandOffset];
+    const bool oneByte = (requested & kOneByteOperandModes) != 0;
+    if (first != '<' && first != '>') NoteValueRange(state, wholeValue, oneByte);
+  }
 
   uint8_t operandLow = static_cast<uint8_t>(value & 0xFF);
   if ((requested & MODE_RELATIVE) != 0) {

@@ -241,7 +241,15 @@ ErrorCode ProcessLine(AssemblyState& state, const char* text) {
     if (index == state.decodedLines.size()) {
       state.decodedLines.emplace_back();
       DecodeLine(state, text, state.decodedLines.back());
-      return RunLine(state, text, state.decodedLines.back());
+      // The trailing rule: the first run of the line notes where its
+      // operands end, and its decoded form keeps what it found.
+      const bool note = ((state.options.strictRules | state.options.warnRules) & STRICT_TRAILING) != 0;
+      state.noteTrailing = note;
+      state.trailingSeen = false;
+      const ErrorCode code = RunLine(state, text, state.decodedLines.back());
+      if (note) state.decodedLines[index].plan.trailing = state.trailingSeen;
+      state.noteTrailing = false;
+      return code;
     }
   }
   DecodedLine line;

@@ -4,7 +4,7 @@
 #include "common/state.h"
 
 // After ProcessLine in pass 4, for a line without an error of its own: the
-// first rule the line breaks among those asked for (label, then range, then
-// trailing text), or ERR_NONE. It reads the line again, with no effect on
-// the run: names read here are neither counted nor recorded.
+// first rule the line breaks among those asked for (label, then range, as
+// the encoder and the lists noted it in state.strictFinding, then trailing
+// text, as the line's first processing noted it in its decoded form), or ERR_NONE.
 ErrorCode CheckStrictRules(AssemblyState& state, const char* text);

@@ -39,6 +39,20 @@ int CopyDelimitedString(AssemblyState& state, const char* text, std::size_t* con
 
 }  // namespace
 
+void NoteValueRange(AssemblyState& state, int32_t value, bool oneByte) {
+  if (state.strictFinding != ERR_NONE) return;
+  if (oneByte && (value < -128 || value > 255)) state.strictFinding = ERR_BYTE_RANGE;
+  if (!oneByte && (value < -32768 || value > 65535)) state.strictFinding = ERR_WORD_RANGE;
+}
+
+// The trailing rule, after an item of a list is read the first time: the
+// lexer stops where the item ends, at the comma before the next one or, for
+// the last, before nothing but blanks and a comment.
+void NoteItemEnd(AssemblyState& state, bool last) {
+  const char* end = state.expressionEnd;
+  if (end == nullptr || (last ? !OnlyBlanksOrComment(end) : *SkipBlanks(end) != ',')) state.trailingSeen = true;
+}
+
 ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
   // The items are counted first (the location counter moves before any is
   // evaluated); the count keeps where the first ones start, so that only a
@@ -49,12 +63,17 @@ ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
   int32_t value = 0;
   if (EvaluateExpression(state, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   AppendCodeByte(state, static_cast<uint8_t>(value));
+  const bool ranges = (state.strictChecks & STRICT_RANGE) != 0;
+  if (ranges) NoteValueRange(state, value, true);
+  if (state.noteTrailing) NoteItemEnd(state, items == 1);
   const char* item = operand;
   for (int32_t i = 1; i < items; ++i) {
     item = i <= kKeptListItems ? starts[i - 1] : AfterNextComma(item);
     if (item == nullptr) break;
     ErrorCode code = EvaluateExpression(state, item, &value);
     AppendCodeByte(state, static_cast<uint8_t>(value));
+    if (ranges) NoteValueRange(state, value, true);
+    if (state.noteTrailing) NoteItemEnd(state, i + 1 == items);
     if (code != ERR_NONE) return ERR_SYNTAX;
   }
   return ERR_NONE;
@@ -71,6 +90,8 @@ ErrorCode EmitWordList(AssemblyState& state, const char* operand) {
     if (EvaluateExpression(state, item, &value) != ERR_NONE) failed = true;
     AppendCodeByte(state, static_cast<uint8_t>(value));
     AppendCodeByte(state, static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8));
+    if ((state.strictChecks & STRICT_RANGE) != 0) NoteValueRange(state, value, false);
+    if (state.noteTrailing) NoteItemEnd(state, i + 1 == items);
     item = i + 1 < items && i < kKeptListItems ? starts[i] : AfterNextComma(item);
   }
   return failed ? ERR_SYNTAX : ERR_NONE;

@@ -7,6 +7,9 @@
 
 enum StringEnding : int { STRING_PLAIN, STRING_ZERO, STRING_CRLF, STRING_HIGH_BIT };
 
+// --strict's range rule: notes the line's first value that does not fit its
+// field of one byte or two (-128..255, -32768..65535) in state.strictFinding.
+void NoteValueRange(AssemblyState& state, int32_t value, bool oneByte);
 [[nodiscard]] ErrorCode EmitByteList(AssemblyState& state, const char* operand);
 [[nodiscard]] ErrorCode EmitWordList(AssemblyState& state, const char* operand);
 [[nodiscard]] ErrorCode EmitStringList(AssemblyState& state, const char* operand, StringEnding ending);

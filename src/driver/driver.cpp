@@ -259,9 +259,12 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
   int32_t processed = 0;
   WorkCursor cursor;
   PassLine line;
+  // Pass 4 notes the values that do not fit as the code is made.
+  state.strictChecks = rule.writesOutputs ? strictRules : 0;
   while (NextWorkLine(state, work, cursor, line)) {
     ++processed;
     if (rule.flagsPerLine) state.lineFlags = 0;
+    state.strictFinding = ERR_NONE;
     state.lineCodeLength = 0;
     ErrorCode code = ProcessLine(state, line.text);
     if (rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;

@@ -199,13 +199,47 @@ EvalCode EvaluateSingle(AssemblyState& state, const CachedToken& operand, int32_
 }
 
 // From the token cache when the expression is kept there, else from its text.
+// The first ')' of `text` that no '(' before it opens (a character constant
+// skipped); nullptr when there is none.
+const char* FirstUnopenedParenthesis(const char* text) {
+  int depth = 0;
+  for (const char* p = text; *p != '\0' && *p != ';'; ++p) {
+    if (*p == '\'') {
+      if (p[1] == '\0' || p[2] == '\0') return nullptr;
+      p += 2;
+    } else if (*p == '(') {
+      ++depth;
+    } else if (*p == ')' && depth-- == 0) {
+      return p;
+    }
+  }
+  return nullptr;
+}
+
 EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
   const CachedExpressionAt* kept = CachedExpression(state, text);
-  if (kept != nullptr && kept->operand.kind != kTokenRun) return EvaluateSingle(state, kept->operand, value);
+  if (kept != nullptr && kept->operand.kind != kTokenRun) {
+    // One number or name, then the end of the text lexed.
+    if (state.noteTrailing) state.expressionEnd = state.tokenCache.lastLexEnd;
+    return EvaluateSingle(state, kept->operand, value);
+  }
   state.cachedNext =
       kept != nullptr ? &state.tokenCache.tokens[static_cast<uint32_t>(kept->operand.value)] : nullptr;
   state.cursor = text;
   EvalCode code = EvaluateTokens(state, value);
+  if (state.noteTrailing) {
+    // The trailing rule: the evaluation stopped at the lexer's last token
+    // (the end of the expression's text), at a ')' it does not close (that
+    // of an indirect operand), or before either (text follows).
+    const bool last = (state.tokenKind == TOKEN_END || state.tokenKind == TOKEN_BAD) && state.tokenLength == 0;
+    if (last) {
+      state.expressionEnd = kept != nullptr ? state.tokenCache.lastLexEnd : state.cursor;
+    } else if (state.tokenKind == TOKEN_OPERATOR && TokenFirst(state) == ')') {
+      state.expressionEnd = FirstUnopenedParenthesis(text);
+    } else {
+      state.expressionEnd = nullptr;
+    }
+  }
   state.cachedNext = nullptr;
   state.cachedCurrent = nullptr;
   return code;

@@ -156,7 +156,11 @@ LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* valu
     ++p;
     while (*p == '0') ++p;
     if (*p != '1') return LIT_MALFORMED;
-    while (IsDigit(*p)) v = v * 2u + static_cast<unsigned>(*p++ - '0');
+    while (IsDigit(*p)) {
+      // A digit above 1 is text after the binary number, for the trailing rule.
+      if (*p > '1') state.trailingSeen = true;
+      v = v * 2u + static_cast<unsigned>(*p++ - '0');
+    }
   } else if (IsDigit(*p)) {
     while (IsDigit(*p)) v = v * 10u + static_cast<unsigned>(*p++ - '0');
   } else {

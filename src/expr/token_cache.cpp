@@ -54,6 +54,7 @@ bool Lex(AssemblyState& state, const char* text, CachedToken* single) {
     }
     if (IsFinalToken(t)) break;
   }
+  state.tokenCache.lastLexEnd = state.cursor;
   // One number or name, then the end (not a bad character, which fails the expression).
   if (tokens.size() - first == 2 && (tokens[first].kind == TOKEN_NUMBER || tokens[first].kind == TOKEN_NAME) &&
       tokens[first + 1].kind == TOKEN_END) {
