@@ -140,4 +140,30 @@ TEST(StrictRules, TheExampleProgramPasses) {
   EXPECT_EQ(run.console, kPasses);
 }
 
+// The programs of the fixtures that assemble without a fault pass --strict,
+// but one: xref-references lists label addresses with .BYTE, which keeps
+// their low bytes (a test of references, whose bytes nobody runs).
+TEST(StrictRules, TheFixturesPrograms) {
+  namespace fs = std::filesystem;
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(ORVIK_SOURCE_DIR) / "tests" / "fixtures")) {
+    const fs::path dir = entry.path();
+    const std::string name = dir.filename().string();
+    if (fs::exists(dir / "args") || ReadFile((dir / "expect" / "status").string()) != "0\n") continue;
+    SCOPED_TRACE(name);
+    TempDir work("orvik-strict-");
+    fs::copy(dir / "src", work.path, fs::copy_options::recursive);
+    OrvikRun run = RunOrvikIn(work.path, {"--strict", "prog.orv"});
+    if (name == "xref-references") {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.console.find("ERROR! Value does not fit in a byte in line 20"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.console;
+    EXPECT_EQ(run.console.find("ERROR!"), std::string::npos) << run.console;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+}
+
 }  // namespace
