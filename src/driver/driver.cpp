@@ -418,6 +418,9 @@ void ReleaseRunMemory(AssemblyState& state) {
 // first, naming the files of the run.
 void EndRun(AssemblyState& state, bool withDepfile) {
   if (withDepfile && state.files.expanded && !state.options.depFile.empty()) WriteDepFile(state, state.options.depFile);
+  // From the first rename to the log's, a signal waits: the run commits its
+  // files together, the log with them.
+  HoldInterrupts();
   CommitOutputs(state);
   if (OutIsOpen(state.log)) {
     LogFileFailures(state);
@@ -425,6 +428,7 @@ void EndRun(AssemblyState& state, bool withDepfile) {
     CommitOutputs(state);
   }
   ReleaseWorkFile(state);
+  ReleaseInterrupts();
 }
 
 // Ends a run that ran out of memory: the message on the console and in the
