@@ -187,6 +187,7 @@ bool StillTheEntry(LockHandle lock, const std::string& name) {
 }
 
 std::FILE* WriteLockedFile(LockHandle lock) {
+  errno = 0;
   HANDLE h = reinterpret_cast<HANDLE>(lock);
   LARGE_INTEGER start = {};
   if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) return nullptr;
@@ -380,9 +381,20 @@ WorkEntry OpenWorkEntry(const std::string& name, bool create, LockHandle* lock) 
     if (errno == ELOOP) return unlink(name.c_str()) == 0 ? WORK_AGAIN : WORK_REFUSED;
     if (errno == ENOMEM) return WORK_NO_MEMORY;
     if (errno == ENOENT) return WORK_REFUSED;
-    // A stale file this user may not write (left by another user) is
-    // replaced when the directory allows it.
-    if ((errno == EACCES || errno == EPERM) && unlink(name.c_str()) == 0) return WORK_AGAIN;
+    if (errno == EACCES || errno == EPERM) {
+      // A file this user may not write: a live run of another user holds
+      // it (this run waits for it, on a handle that can read it), or it is
+      // stale and is replaced when the directory allows it.
+      int readOnly = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (readOnly >= 0) {
+        if (TryLock(readOnly) == 0) {
+          *lock = readOnly;
+          return WORK_OPENED;
+        }
+        close(readOnly);
+      }
+      if (unlink(name.c_str()) == 0) return WORK_AGAIN;
+    }
     return WORK_REFUSED;
   }
   struct stat mine;
@@ -427,6 +439,12 @@ bool StillTheEntry(LockHandle lock, const std::string& name) {
 
 std::FILE* WriteLockedFile(LockHandle lock) {
   const int fd = static_cast<int>(lock);
+  // Held for reading only (another user's file): it cannot be written.
+  const int mode = fcntl(fd, F_GETFL);
+  if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) {
+    errno = EACCES;
+    return nullptr;
+  }
   // Only a file that holds something is emptied: ext4 writes out a file
   // that was truncated when it is closed, and a new work file is empty.
   struct stat status;

@@ -92,7 +92,8 @@ bool LockWithin(LockHandle lock, int milliseconds);
 // removed, and false tells the caller to start again.
 bool StillTheEntry(LockHandle lock, const std::string& name);
 // Empties the locked file and gives a stream that writes it from its start;
-// nullptr when that fails (errno ENOMEM: for lack of memory).
+// nullptr when that fails (errno ENOMEM: for lack of memory; EACCES: the
+// handle may only read it, a file of another user).
 std::FILE* WriteLockedFile(LockHandle lock);
 
 // Where the file name in `path` starts: after its last '/' (on Windows also

@@ -217,11 +217,14 @@ bool CreateWorkFile(AssemblyState& state, OutFile& out, const std::string& name)
     std::FILE* stream = guard < 0 ? nullptr : WriteLockedFile(lock);
     if (stream == nullptr) {
       const bool noMemory = guard < 0 || errno == ENOMEM;
+      // Another user's file left by a run that ended: made anew as this run's.
+      const bool again = !noMemory && errno == EACCES;
       RemoveFile(name.c_str());
       UnguardFile(guard);
       ReleaseLock(lock);
       ReleaseInterrupts();
       if (noMemory) throw std::bad_alloc();
+      if (again) continue;
       break;
     }
     state.files.workCreated = true;
