@@ -636,4 +636,38 @@ TEST(ChildRun, MakeFollowsTheDependencyFile) {
   EXPECT_EQ(ReadFile((dir.path / "PROG.h65").string()), "C000 A9 05 ");
 }
 
+// A work file of another user: while that user's run holds it this run
+// waits, and one that run left is made anew (only root can set it up).
+TEST(ChildRun, WorkFileOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as two users";
+  TempDir dir("orvik-child-");
+  ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+  WriteFile((dir.path / "prog.orv").string(), kSmallProgram);
+  const fs::path work = dir.path / "PROG.aux";
+  ChildOptions options;
+  options.userId = 65534;
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held by a live run" : "left by a run that ended");
+    for (const char* extension : {".log", ".lst", ".h6x", ".h65", ".hex", ".xrf"}) fs::remove(dir.path / ("PROG" + std::string(extension)));
+    WriteFile(work.string(), "another user's work file");
+    ASSERT_EQ(chown(work.c_str(), 1, 1), 0);
+    ASSERT_EQ(chmod(work.c_str(), 0644), 0);
+    HeldWorkFile lock(work);
+    if (!held) lock.Release();
+    ChildOptions o = options;
+    o.whileRunning = [&](pid_t) {
+      if (!held) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+      EXPECT_FALSE(fs::exists(dir.path / "PROG.lst")) << "ran while the other run held its work file";
+      lock.Release();
+    };
+    ChildResult run = RunChild(dir.path, {"prog.orv"}, o);
+    ASSERT_TRUE(WIFEXITED(run.waitStatus)) << "ended by signal " << WTERMSIG(run.waitStatus);
+    EXPECT_EQ(WEXITSTATUS(run.waitStatus), 0) << run.console;
+    EXPECT_EQ(run.console, std::string(held ? "Waiting for another run of prog.orv.\n" : "") +
+                               "pass 1\npass 2\npass 3\npass 4\n");
+    EXPECT_FALSE(fs::exists(work));
+  }
+}
+
 }  // namespace
