@@ -68,7 +68,6 @@ void NoteFirstDefinition(AssemblyState& state, const void* context) {
   Place place;
   int32_t inclusion = -1;
   if (!PlaceOfWorkLine(state, first.workLine, first.line, &place, &inclusion)) return;
-  place.column = 1;
   WriteStructured(state, SEVERITY_NOTE, nullptr, place, PlainText("first defined here"));
 }
 
