@@ -234,9 +234,9 @@ void StartLineDecoding(AssemblyState& state, std::size_t lines) {
 ErrorCode ProcessLine(AssemblyState& state, const char* text) {
   // A line of the work file is decoded the first time it is processed (the
   // passes read the lines in order, so it is the next one to decode); any
-  // other text every time.
+  // other text, one that is not the current work-file line's, every time.
   const std::size_t index = static_cast<std::size_t>(state.lineIndex);
-  if (state.lineIndex >= 0 && index < state.decodedLinesWanted) {
+  if (state.lineIndex >= 0 && index < state.decodedLinesWanted && text == state.foldedText) {
     if (index < state.decodedLines.size()) return RunLine(state, text, state.decodedLines[index]);
     if (index == state.decodedLines.size()) {
       state.decodedLines.emplace_back();

@@ -11,8 +11,9 @@
 // instruction, leaving the bytes in the LineCodeBuffer and the line's status
 // in LineFlags. The text arrives as PrepareLineText leaves it: folded, with
 // its comment cut, terminated.
-// The line of the work file being processed (state.lineIndex) is decoded the
-// first time only: its label, its kind, its directive or instruction plan.
+// The line of the work file being processed (state.lineIndex, its prepared
+// text state.foldedText) is decoded the first time only: its label, its kind,
+// its directive or instruction plan. Any other text is decoded every time.
 [[nodiscard]] ErrorCode ProcessLine(AssemblyState& state, const char* text);
 // Keeps the decoded form of each of the work file's `lines` lines from now
 // on; pass 1 must be over, so that every label is known.

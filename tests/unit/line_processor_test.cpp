@@ -184,6 +184,18 @@ INSTANTIATE_TEST_SUITE_P(Table, Line, ::testing::ValuesIn(kLineCases),
                            return case_names::FromLine(c.line, blanks);
                          }));
 
+// A text that is not the current work-file line's is processed as it is,
+// also while a work-file line is current and already decoded.
+TEST(LineProcessor, ProcessesTheTextItIsGiven) {
+  AssemblyState state = NewState(2);
+  StartLineDecoding(state, 1);
+  state.lineIndex = 0;
+  EXPECT_EQ(Process(state, " LDA #$12\n"), ERR_NONE);
+  EXPECT_EQ(Bytes(state), (std::vector<int>{0xA9, 0x12}));
+  EXPECT_EQ(Process(state, " NOP\n"), ERR_NONE);
+  EXPECT_EQ(Bytes(state), (std::vector<int>{0xEA}));
+}
+
 TEST(LineProcessor, EquLineShowsTheValueNotTheAddress) {
   AssemblyState state = NewState(3);
   EXPECT_EQ(Process(state, "VALUE .EQU *+2\n"), ERR_NONE);
