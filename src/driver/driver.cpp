@@ -478,6 +478,12 @@ int Assemble(AssemblyState& state) {
     return 1;
   }
   EndWorkLines(work);
+  // A program whose text comes through its includes got no block from its
+  // main file's size: the passes' buffers get one now, sized from the lines
+  // the expansion gave (nothing happens when the run has a block already).
+  const std::size_t lines = work.lines.size();
+  ReserveRunMemory(state.runMemory, LineDecodingBytes(lines) + TokenCacheBytes(lines) + ObjectRowBytes(lines) +
+                                        4 * alignof(std::max_align_t));
 
   if (!OpenOutput(state, state.log, DerivedName(state, ".log"))) {
     DeleteWorkFile(state);
