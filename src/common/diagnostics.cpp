@@ -38,13 +38,13 @@ void LineHeading(OutFile& out, const char* kind, ErrorCode code, const std::stri
 // The one-line form of a diagnostic of the work-file line being processed,
 // then `second` (a note of its own, if any), then a note for each file that
 // includes the line's file.
-void LineStructured(AssemblyState& state, Severity severity, const char* code, int32_t line, int32_t column,
+void LineStructured(AssemblyState& state, int32_t workLine, Severity severity, const char* code, int32_t line, int32_t column,
                     const Text& text, void (*second)(AssemblyState&, const void*) = nullptr,
                     const void* secondContext = nullptr) {
   if (!WantsStructured(state)) return;
   Place place;
   int32_t inclusion = -1;
-  const bool known = PlaceOfWorkLine(state, state.lineIndex, line, &place, &inclusion);
+  const bool known = PlaceOfWorkLine(state, workLine, line, &place, &inclusion);
   place.column = column;
   WriteStructured(state, severity, code, known ? place : Place{}, text);
   if (second != nullptr) second(state, secondContext);
@@ -249,7 +249,7 @@ void LogPassEnd(AssemblyState& state) { OutPuts(state.log, "\n"); }
 
 void LogRunOk(AssemblyState& state) { OutPuts(state.log, "OK\n\n"); }
 
-void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine, int32_t runningLine, const std::string& name,
+void ReportDuplicateLabel(AssemblyState& state, int32_t workLine, int32_t definingLine, int32_t runningLine, const std::string& name,
                           int32_t firstLine) {
   char text[160];
   std::snprintf(text, sizeof text, "ERROR! %s in lines %d and %d\n", MessageText(ERR_DUPLICATE_LABEL),
@@ -257,22 +257,22 @@ void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine, int32_t ru
   OutPutc(state.console, ' ');
   Both(state, text);
   const FirstDefinition first = {firstLine, definingLine, &name};
-  LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[ERR_DUPLICATE_LABEL], state.sourceLineNumber, 1,
+  LineStructured(state, workLine, SEVERITY_ERROR, ErrorCodeNames[ERR_DUPLICATE_LABEL], state.sourceLineNumber, 1,
                  NamedText("Duplicate label: ", name, ""), NoteFirstDefinition, &first);
 }
 
-void ReportPass1Error(AssemblyState& state, ErrorCode code, int32_t runningLine) {
+void ReportPass1Error(AssemblyState& state, int32_t workLine, ErrorCode code, int32_t runningLine) {
   Pass1Report(state, "ERROR", code, runningLine);
-  LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[code], state.sourceLineNumber, 0, PlainText(MessageText(code)));
+  LineStructured(state, workLine, SEVERITY_ERROR, ErrorCodeNames[code], state.sourceLineNumber, 0, PlainText(MessageText(code)));
 }
 
-void ReportPass1Warning(AssemblyState& state, ErrorCode code, int32_t runningLine, const std::string& name) {
+void ReportPass1Warning(AssemblyState& state, int32_t workLine, ErrorCode code, int32_t runningLine, const std::string& name) {
   Pass1Report(state, "WARNING", code, runningLine);
-  LineStructured(state, SEVERITY_WARNING, ErrorCodeNames[code], state.sourceLineNumber, 1,
+  LineStructured(state, workLine, SEVERITY_WARNING, ErrorCodeNames[code], state.sourceLineNumber, 1,
                  Text{MessageText(code), ": ", name.empty() ? 0u : 2u, name.c_str()});
 }
 
-void ReportLineError(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line, const char* text,
+void ReportLineError(AssemblyState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line, const char* text,
                      std::size_t length, const LineDetail& detail) {
   LineHeading(state.console, "ERROR", code, file, line);
   OutWrite(state.console, text, length);
@@ -287,26 +287,26 @@ void ReportLineError(AssemblyState& state, ErrorCode code, const std::string& fi
     const int64_t beyond = offset > 127 ? offset - 127 : -128 - offset;
     char far[64];
     std::snprintf(far, sizeof far, ": %lld byte%s too far", static_cast<long long>(beyond), beyond == 1 ? "" : "s");
-    LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column, Text{message, far, std::strlen(far), ""});
+    LineStructured(state, workLine, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column, Text{message, far, std::strlen(far), ""});
   } else if (!detail.name.empty()) {
-    LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column,
+    LineStructured(state, workLine, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column,
                    Text{message, ": ", 2, detail.name.c_str()});
   } else {
-    LineStructured(state, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column, PlainText(message));
+    LineStructured(state, workLine, SEVERITY_ERROR, ErrorCodeNames[code], line, detail.column, PlainText(message));
   }
 }
 
-void ReportLineWarning(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line, const char* text,
+void ReportLineWarning(AssemblyState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line, const char* text,
                        std::size_t length, const LineDetail& detail) {
   LineHeading(state.console, "WARNING", code, file, line);
   OutWrite(state.console, text, length);
   OutPuts(state.log, "\n    ");
   LineHeading(state.log, "WARNING", code, file, line);
   OutWrite(state.log, text, length);
-  LineStructured(state, SEVERITY_WARNING, ErrorCodeNames[code], line, detail.column, PlainText(MessageText(code)));
+  LineStructured(state, workLine, SEVERITY_WARNING, ErrorCodeNames[code], line, detail.column, PlainText(MessageText(code)));
 }
 
-void ReportPageWarning(AssemblyState& state, const std::string& file, int32_t line, const char* text,
+void ReportPageWarning(AssemblyState& state, int32_t workLine, const std::string& file, int32_t line, const char* text,
                        std::size_t length, unsigned address, int32_t column) {
   OutFile* outs[] = {&state.console, &state.log};
   for (OutFile* out : outs) {
@@ -318,7 +318,7 @@ void ReportPageWarning(AssemblyState& state, const std::string& file, int32_t li
   if (!WantsStructured(state)) return;
   char where[32];
   std::snprintf(where, sizeof where, ": $%X", address);
-  LineStructured(state, SEVERITY_WARNING, ErrorCodeNames[ERR_INDIRECT_CROSSES_PAGE], line, column,
+  LineStructured(state, workLine, SEVERITY_WARNING, ErrorCodeNames[ERR_INDIRECT_CROSSES_PAGE], line, column,
                  Text{MessageText(ERR_INDIRECT_CROSSES_PAGE), where, std::strlen(where), ""});
 }
 

@@ -70,22 +70,24 @@ void AnnouncePass(AssemblyState& state, int pass);  // "pass %d" (flushed) and "
 void LogPassOk(AssemblyState& state);               // "OK" ends the pass's log line
 void LogPassEnd(AssemblyState& state);              // "\n": the warnings ended the line already
 void LogRunOk(AssemblyState& state);                // "OK" and an empty line after pass 4
+// Every diagnostic of a line names its work-file line (`workLine`, -1 for
+// none), where its one-line form finds the file and the includers.
 // Pass 1 names no file; `runningLine` is the line within the work file. The
 // one-line forms name the label and, for a duplicate, the work-file line of
 // the first definition (-1: a name of -D) in a note.
-void ReportDuplicateLabel(AssemblyState& state, int32_t definingLine, int32_t runningLine, const std::string& name,
-                          int32_t firstLine);
-void ReportPass1Error(AssemblyState& state, ErrorCode code, int32_t runningLine);    // " ERROR! %s in line %d"
-void ReportPass1Warning(AssemblyState& state, ErrorCode code, int32_t runningLine,
+void ReportDuplicateLabel(AssemblyState& state, int32_t workLine, int32_t definingLine, int32_t runningLine,
+                          const std::string& name, int32_t firstLine);
+void ReportPass1Error(AssemblyState& state, int32_t workLine, ErrorCode code, int32_t runningLine);  // " ERROR! %s in line %d"
+void ReportPass1Warning(AssemblyState& state, int32_t workLine, ErrorCode code, int32_t runningLine,
                         const std::string& name);  // " WARNING! %s in line %d"
 // Passes 2 to 4: "ERROR! %s in line %d of file %s" and the line's text.
-void ReportLineError(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line,
+void ReportLineError(AssemblyState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line,
                      const char* text, std::size_t length, const LineDetail& detail);
 // Passes 2 to 4: "WARNING! %s in line %d of file %s" and the line's text.
-void ReportLineWarning(AssemblyState& state, ErrorCode code, const std::string& file, int32_t line,
+void ReportLineWarning(AssemblyState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line,
                        const char* text, std::size_t length, const LineDetail& detail);
 // The indirect operand at the end of a page, with the operand's address.
-void ReportPageWarning(AssemblyState& state, const std::string& file, int32_t line, const char* text,
+void ReportPageWarning(AssemblyState& state, int32_t workLine, const std::string& file, int32_t line, const char* text,
                        std::size_t length, unsigned address, int32_t column);
 void ReportPass2Halt(AssemblyState& state);   // "ASSEMBLY HALTED!  Too many errors."
 void ReportPass4Abort(AssemblyState& state);  // "Aborting assembly. Too many errors." (console only)

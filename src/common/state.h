@@ -158,6 +158,14 @@ struct CachedExpressionAt {
 static_assert(sizeof(CachedExpressionAt) == 12, "a kept expression stays small: most lines have one or two");
 inline constexpr uint8_t kTokenRun = 0xFF;  // no TokenKind has this value
 
+// A line's kept expressions: where they start in the TokenCache's
+// expressions, and how many there are. The line's decoded form holds it.
+struct KeptExpressions {
+  uint32_t first : 26;
+  uint32_t count : 6;
+  KeptExpressions() : first(0), count(0) {}
+};
+
 // The expressions of the work file, each lexed once, kept line by line in
 // the order the lines are read, so that every pass finds them where it reads.
 // An expression's last token is the one the lexer stays at (an end or bad
@@ -165,16 +173,9 @@ inline constexpr uint8_t kTokenRun = 0xFF;  // no TokenKind has this value
 struct TokenCache {
   RunVector<CachedToken> tokens;
   RunVector<CachedExpressionAt> expressions;
-  struct LineExpressions {
-    uint32_t first : 26;  // in `expressions`
-    uint32_t count : 6;
-    LineExpressions() : first(0), count(0) {}
-  };
-  RunVector<LineExpressions> lines;  // by work-file line, as far as lines were read
-  std::size_t lineCount = 0;           // the work file's lines
-  int32_t lastLine = -1;               // the line and the expression found last
+  const KeptExpressions* lastLine = nullptr;  // the line and the expression found last
   uint32_t lastFound = 0;
-  const char* lastLexEnd = nullptr;    // where the expression lexed last ends in its text
+  const char* lastLexEnd = nullptr;  // where the expression lexed last ends in its text
 };
 
 // What an instruction line asks the encoder for, found once from its text:
@@ -199,6 +200,7 @@ struct InstructionPlan {
 // What a line of passes 2 to 4 is, found once from its text (the same in
 // every pass): its label, what follows the label, and an instruction's plan.
 enum LineKind : uint8_t {
+  LINE_PENDING,         // not decoded yet: its first reading decodes it
   LINE_EMPTY,           // nothing at all
   LINE_UNKNOWN_LABEL,   // a label that pass 1 did not enter: a syntax error
   LINE_LABEL_ONLY,      // a label or '@' and nothing after it
@@ -209,12 +211,25 @@ enum LineKind : uint8_t {
 struct DecodedLine {
   int32_t labelId = -1;         // the label's symbol id
   uint32_t restOffset = 0;      // where the directive, origin or instruction starts
-  LineKind kind = LINE_EMPTY;
+  LineKind kind = LINE_PENDING;
   bool anonymousLabel = false;  // the line starts with '@'
   int8_t directive = -1;        // the directive's index, -1 for an unknown name
   InstructionPlan plan;
+  KeptExpressions expressions;  // its expressions' tokens, lexed as the line is first read
 };
-static_assert(sizeof(DecodedLine) <= 24, "a decoded line stays small: there is one per source line");
+static_assert(sizeof(DecodedLine) <= 28, "a decoded line stays small: there is one per source line");
+
+// The work file's lines as the passes after pass 1 read them: each line's
+// decoded form, made the first time the line is read, and the tokens of its
+// expressions.
+struct DecodedProgram {
+  RunVector<DecodedLine> lines;  // by work-file line, as far as lines were read
+  std::size_t lineCount = 0;     // the lines that may be kept (0 before pass 1 is over)
+  TokenCache tokens;
+  // Reads every line afresh, keeping nothing: the same passes by the long
+  // way, which a test compares with the kept one.
+  bool afresh = false;
+};
 
 // Where the work file's lines come from, kept by the include expansion for
 // diagnostics that name each file as it was opened (only with --diagnostics).
@@ -331,7 +346,6 @@ struct AssemblyState {
   int32_t lineStartAddress = 0;
   std::vector<uint8_t> lineCode = std::vector<uint8_t>(kLineCodeCapacity);  // LineCodeBuffer
   int32_t lineCodeLength = 0;
-  const char* lineCursor = nullptr;
   bool lineIsInstruction = false;
   int32_t currentLabel = -1;       // index of the most recent label line's symbol
   int32_t branchOffset = 0;        // the offset of the last branch found out of range
@@ -344,10 +358,7 @@ struct AssemblyState {
   bool noteTrailing = false;
   bool trailingSeen = false;
   const char* expressionEnd = nullptr;  // where the last expression evaluated ended; nullptr: before its last token
-  // The lines of the work file decoded so far, in order (passes read them
-  // in order); decodedLinesWanted is 0 when lines are not kept decoded.
-  RunVector<DecodedLine> decodedLines;
-  std::size_t decodedLinesWanted = 0;
+  DecodedProgram program;
 
   // --- options (PRINT, FILES and friends) ---
   uint32_t optionFlags = 0;        // OPT_ bits
@@ -377,10 +388,8 @@ struct AssemblyState {
   int tokenKind = 0;
   int keywordIndex = 0;
   int parenDepth = 0;              // nesting of the evaluation in progress
-  TokenCache tokenCache;
   const CachedToken* cachedNext = nullptr;     // while an evaluation reads cached tokens: the next one
   const CachedToken* cachedCurrent = nullptr;  // and the current one
-  int32_t lineIndex = -1;                      // the work-file line being processed, -1 for none
 
   // --- opcode usage ---
   int32_t opcodeUsageCounts[256] = {};
@@ -394,12 +403,6 @@ struct AssemblyState {
   int32_t highestAddress = kHighestAddressStart;
   ObjectData object;
   uint64_t maxObjectBytes = kMaxObjectBytes;  // the bound on object.byteCount
-
-  // --- the current line as the listing needs it (set by the driver) ---
-  const char* workLine = nullptr;  // the work-file line's text as read, after its tag, with its line end
-  std::size_t workLineLength = 0;
-  const char* foldedText = nullptr;  // its text as ProcessLine receives it (folded, comment cut)
-  std::size_t foldedTextLength = 0;  // the characters that text spans, its terminator not counted (a cut comes earlier)
 
   // --- open files (owned by the driver) ---
   OutFile console;

@@ -167,7 +167,7 @@ InstructionPlan PlanInstruction(const char* text) {
   return plan;
 }
 
-ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, const char* text) {
+ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const InstructionPlan& plan, const char* text) {
   state.lineIsInstruction = true;
   if (plan.failure != ERR_NONE) return Fail(state, static_cast<ErrorCode>(plan.failure));
   if (plan.implied) {
@@ -177,13 +177,13 @@ ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, cons
   }
   ErrorCode result = ERR_NONE;
   AddressingModeMask requested = plan.requested;
-  state.lineCursor = text + plan.operandOffset;
+  const char* operand = text + plan.operandOffset;
 
   int32_t value = 0;
   if (plan.anonymous) {
     // Resolved from the address of this instruction's opcode; the count
     // follows the direction letter.
-    const char* letter = state.lineCursor;
+    const char* letter = operand;
     value = ReadAnonymousLabel(state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
     if (state.noteTrailing) {
       const char* p = letter + 1;
@@ -193,7 +193,7 @@ ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, cons
     if (value == -1 && state.passNumber == 4) return Fail(state, ERR_SYMBOL_NOT_FOUND);
   } else {
     // On failure the instruction is still built from the value given back.
-    ErrorCode code = EvaluateExpression(state, state.lineCursor, &value);
+    ErrorCode code = EvaluateExpression(state, line, operand, &value);
     if (code != ERR_NONE) result = Fail(state, code);
     // The first time the line is read, the lexer stops where the expression
     // ends: the index or nothing must follow.
@@ -258,9 +258,4 @@ ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, cons
     return ERR_INDIRECT_CROSSES_PAGE;
   }
   return result;
-}
-
-ErrorCode EncodeInstruction(AssemblyState& state) {
-  const char* text = state.lineCursor;
-  return RunInstruction(state, PlanInstruction(text), text);
 }

@@ -3,6 +3,7 @@
 
 #include "common/state.h"
 #include "cpu6502/tables.h"
+#include "expr/pass_line.h"
 
 // The addressing modes that the written form of the operand text allows
 // (the text after the mnemonic; anything from a ';' on is not searched).
@@ -13,6 +14,6 @@ InstructionPlan PlanInstruction(const char* text);
 // Encodes the planned instruction at `text` into the LineCodeBuffer,
 // advancing locationCounter by one per byte, setting the LF_ bits it finds
 // and counting the opcode in opcodeUsageCounts.
-[[nodiscard]] ErrorCode RunInstruction(AssemblyState& state, const InstructionPlan& plan, const char* text);
-// PlanInstruction and RunInstruction for the instruction at state.lineCursor.
-[[nodiscard]] ErrorCode EncodeInstruction(AssemblyState& state);
+// `text` is a part of `line`'s prepared text, or any other text.
+[[nodiscard]] ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const InstructionPlan& plan,
+                                       const char* text);

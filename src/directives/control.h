@@ -4,17 +4,16 @@
 #include <string>
 
 #include "common/state.h"
+#include "expr/pass_line.h"
 
 inline constexpr int kDirectiveCount = 27;
 extern const char* const DirectiveNames[kDirectiveCount];
 
 // Index 0..26 of the directive whose name `text` begins with (one '.' skipped), or -1.
 int LookUpDirective(const char* text);
-// Runs the directive at state.lineCursor (standing at the '.').
-[[nodiscard]] ErrorCode DispatchDirective(AssemblyState& state);
 // Runs the directive of table index `index` (LookUpDirective's result, -1 for
-// an unknown name) at state.lineCursor, standing at its '.'.
-[[nodiscard]] ErrorCode RunDirective(AssemblyState& state, int index);
+// an unknown name) at `at`, a part of `line`'s text standing at its '.'.
+[[nodiscard]] ErrorCode RunDirective(AssemblyState& state, const PassLine& line, int index, const char* at);
 // The text with a leading '*' (after blanks) replaced by the location counter
 // in unsigned decimal; otherwise the text unchanged. Shared by EQU and "*=".
 const char* ReplaceLocationStar(const AssemblyState& state, const char* text, std::string& buffer);

@@ -53,7 +53,7 @@ void NoteItemEnd(AssemblyState& state, bool last) {
   if (end == nullptr || (last ? !OnlyBlanksOrComment(end) : *SkipBlanks(end) != ',')) state.trailingSeen = true;
 }
 
-ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
+ErrorCode EmitByteList(AssemblyState& state, const PassLine& line, const char* operand) {
   // The items are counted first (the location counter moves before any is
   // evaluated); the count keeps where the first ones start, so that only a
   // long list is scanned again for the rest.
@@ -61,7 +61,7 @@ ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
   int32_t items = CountCommas(operand, starts, kKeptListItems) + 1;
   state.locationCounter = WrapAdd(state.locationCounter, items);
   int32_t value = 0;
-  if (EvaluateExpression(state, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(state, line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   AppendCodeByte(state, static_cast<uint8_t>(value));
   const bool ranges = (state.strictChecks & STRICT_RANGE) != 0;
   if (ranges) NoteValueRange(state, value, true);
@@ -70,7 +70,7 @@ ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
   for (int32_t i = 1; i < items; ++i) {
     item = i <= kKeptListItems ? starts[i - 1] : AfterNextComma(item);
     if (item == nullptr) break;
-    ErrorCode code = EvaluateExpression(state, item, &value);
+    ErrorCode code = EvaluateExpression(state, line, item, &value);
     AppendCodeByte(state, static_cast<uint8_t>(value));
     if (ranges) NoteValueRange(state, value, true);
     if (state.noteTrailing) NoteItemEnd(state, i + 1 == items);
@@ -79,7 +79,7 @@ ErrorCode EmitByteList(AssemblyState& state, const char* operand) {
   return ERR_NONE;
 }
 
-ErrorCode EmitWordList(AssemblyState& state, const char* operand) {
+ErrorCode EmitWordList(AssemblyState& state, const PassLine& line, const char* operand) {
   const char* starts[kKeptListItems];
   int32_t items = CountCommas(operand, starts, kKeptListItems) + 1;
   state.locationCounter = WrapAdd(state.locationCounter, WrapMul(items, 2));
@@ -87,7 +87,7 @@ ErrorCode EmitWordList(AssemblyState& state, const char* operand) {
   const char* item = operand;
   for (int32_t i = 0; i < items && item != nullptr; ++i) {
     int32_t value = 0;
-    if (EvaluateExpression(state, item, &value) != ERR_NONE) failed = true;
+    if (EvaluateExpression(state, line, item, &value) != ERR_NONE) failed = true;
     AppendCodeByte(state, static_cast<uint8_t>(value));
     AppendCodeByte(state, static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8));
     if ((state.strictChecks & STRICT_RANGE) != 0) NoteValueRange(state, value, false);
@@ -123,18 +123,18 @@ ErrorCode EmitStringList(AssemblyState& state, const char* operand, StringEnding
   }
 }
 
-ErrorCode ReserveSpace(AssemblyState& state, const char* operand) {
+ErrorCode ReserveSpace(AssemblyState& state, const PassLine& line, const char* operand) {
   int32_t value = 0;
-  if (EvaluateExpression(state, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(state, line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   state.locationCounter = WrapAdd(state.locationCounter, value);
   state.lineFlags |= LF_SHOW_ADDRESS;
   return ERR_NONE;
 }
 
-ErrorCode EmitFill(AssemblyState& state, const char* operand) {
+ErrorCode EmitFill(AssemblyState& state, const PassLine& line, const char* operand) {
   const char* start = SkipBlanks(operand);
   int32_t count = 0;
-  ErrorCode code = EvaluateExpression(state, start, &count);
+  ErrorCode code = EvaluateExpression(state, line, start, &count);
   if (code != ERR_NONE) return code;
   // In pass 2 a count may depend on symbols not yet defined.
   if (state.passNumber == 2 && count < 1) count = 1;
@@ -142,7 +142,7 @@ ErrorCode EmitFill(AssemblyState& state, const char* operand) {
   const char* comma = std::strchr(start, ',');
   if (comma == nullptr) return ERR_SYNTAX;
   int32_t value = 0;
-  code = EvaluateExpression(state, comma + 1, &value);
+  code = EvaluateExpression(state, line, comma + 1, &value);
   for (int32_t i = 0; i < count; ++i) EmitCodeByte(state, static_cast<uint8_t>(value));
   return code;
 }

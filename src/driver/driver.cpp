@@ -16,10 +16,10 @@
 #include "common/run_files.h"
 #include "common/structured.h"
 #include "common/title.h"
-#include "cpu6502/line_processor.h"
-#include "cpu6502/strict_checks.h"
+#include "line/line_processor.h"
+#include "line/strict_checks.h"
 #include "driver/command_line.h"
-#include "expr/token_cache.h"
+#include "line/program.h"
 #include "objout/hex_formats.h"
 #include "objout/memory_image.h"
 #include "objout/object_file.h"
@@ -149,8 +149,7 @@ void ReserveWorkFile(AssemblyState& state, WorkFile& work, const std::string& so
   const std::size_t folded = size + size / 8 + 4096;
   const std::size_t lines = size / 20 + 256;
   constexpr std::size_t kPieces = 8;  // each piece may lose a few bytes to alignment
-  ReserveRunMemory(state.runMemory, text + folded + lines * sizeof(WorkLine) + LineDecodingBytes(lines) +
-                                        TokenCacheBytes(lines) + ObjectRowBytes(lines) +
+  ReserveRunMemory(state.runMemory, text + folded + lines * sizeof(WorkLine) + ProgramBytes(lines) + ObjectRowBytes(lines) +
                                         kPieces * alignof(std::max_align_t));
   work.data.block = state.runMemory.block.get();
   work.folded.block = state.runMemory.block.get();
@@ -185,7 +184,7 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
   // The names of -D come first, defined on line 0.
   for (const CommandLineDefine& define : state.options.defines) {
     if (DefineSymbol(state, define.name.c_str(), 0).code == ERR_SYMBOL_TABLE_FULL) {
-      ReportPass1Error(state, ERR_SYMBOL_TABLE_FULL, 0);
+      ReportPass1Error(state, -1, ERR_SYMBOL_TABLE_FULL, 0);
       return false;
     }
   }
@@ -195,7 +194,7 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
   std::vector<int32_t> definedAt(structured ? state.options.defines.size() : 0, -1);
   WorkCursor cursor;
   PassLine line;
-  while (NextWorkLine(state, work, cursor, line)) {
+  while (NextPassLine(state, work, cursor, line)) {
     const char* text = line.text;
     if (IsNameStart(text[0])) {
       DefineResult r = DefineSymbol(state, text, state.sourceLineNumber);
@@ -211,23 +210,23 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
             if (id < definedAt.size()) firstLine = definedAt[id];
           }
         }
-        ReportDuplicateLabel(state, defining, state.runningLineNumber, name, firstLine);
+        ReportDuplicateLabel(state, line.index, defining, state.runningLineNumber, name, firstLine);
         return false;
       }
       if (r.code == ERR_SYMBOL_TABLE_FULL) {
-        ReportPass1Error(state, ERR_SYMBOL_TABLE_FULL, state.runningLineNumber);
+        ReportPass1Error(state, line.index, ERR_SYMBOL_TABLE_FULL, state.runningLineNumber);
         return false;
       }
-      if (structured) definedAt.push_back(state.lineIndex);
+      if (structured) definedAt.push_back(line.index);
       if (r.code == ERR_LABEL_TRUNCATED) {
-        ReportPass1Warning(state, ERR_LABEL_TRUNCATED, state.runningLineNumber,
+        ReportPass1Warning(state, line.index, ERR_LABEL_TRUNCATED, state.runningLineNumber,
                            structured ? LabelAsWritten(text) : std::string());
         state.lineFlags |= LF_WARNING;
         ++state.warningCount;
       }
     } else if (text[0] == '@') {
       if (!RecordAnonymousLabel(state, state.runningLineNumber)) {
-        ReportPass1Error(state, ERR_ANONYMOUS_TABLE_FULL, state.runningLineNumber);
+        ReportPass1Error(state, line.index, ERR_ANONYMOUS_TABLE_FULL, state.runningLineNumber);
         return false;
       }
     }
@@ -261,36 +260,36 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
   PassLine line;
   // Pass 4 notes the values that do not fit as the code is made.
   state.strictChecks = rule.writesOutputs ? strictRules : 0;
-  while (NextWorkLine(state, work, cursor, line)) {
+  while (NextPassLine(state, work, cursor, line)) {
     ++processed;
     if (rule.flagsPerLine) state.lineFlags = 0;
     state.strictFinding = ERR_NONE;
     state.lineCodeLength = 0;
-    ErrorCode code = ProcessLine(state, line.text);
+    ErrorCode code = ProcessLine(state, line);
     if (rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;
     if (rule.ignoredCodes & CodeBit(code)) code = ERR_NONE;
     const std::string& file = state.levelFileNames[state.includeLevel];
     if (code != ERR_NONE && code == rule.warningCode) {
-      const int32_t column = structured ? DiagnosticDetail(state, code, line.text).column : 0;
-      ReportPageWarning(state, file, state.sourceLineNumber, line.raw, line.rawLength, PageWarningAddress(state),
+      const int32_t column = structured ? DiagnosticDetail(state, line, code).column : 0;
+      ReportPageWarning(state, line.index, file, state.sourceLineNumber, line.raw, line.rawLength, PageWarningAddress(state),
                         column);
       ++state.warningCount;
     } else if (code != ERR_NONE) {
-      ReportLineError(state, code, file, state.sourceLineNumber, line.raw, line.rawLength,
-                      structured ? DiagnosticDetail(state, code, line.text) : LineDetail{});
+      ReportLineError(state, line.index, code, file, state.sourceLineNumber, line.raw, line.rawLength,
+                      structured ? DiagnosticDetail(state, line, code) : LineDetail{});
       ++errors;
       state.lineFlags &= ~rule.flagsClearedByAnError;
     }
     // The rules of --strict and --warn, on a line without a fault of its own.
     if (rule.writesOutputs && code == ERR_NONE && strictRules != 0) {
-      const ErrorCode finding = CheckStrictRules(state, line.text);
+      const ErrorCode finding = CheckStrictRules(state, line);
       if (finding != ERR_NONE) {
-        const LineDetail detail = structured ? DiagnosticDetail(state, finding, line.text) : LineDetail{};
+        const LineDetail detail = structured ? DiagnosticDetail(state, line, finding) : LineDetail{};
         if (state.options.strictRules & StrictRuleOf(finding)) {
-          ReportLineError(state, finding, file, state.sourceLineNumber, line.raw, line.rawLength, detail);
+          ReportLineError(state, line.index, finding, file, state.sourceLineNumber, line.raw, line.rawLength, detail);
           ++errors;
         } else {
-          ReportLineWarning(state, finding, file, state.sourceLineNumber, line.raw, line.rawLength, detail);
+          ReportLineWarning(state, line.index, finding, file, state.sourceLineNumber, line.raw, line.rawLength, detail);
           ++state.warningCount;
         }
       }
@@ -298,15 +297,15 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
     // Code built from a value that pass 4 then changes is wrong. Once pass 4
     // has reported an error, such a change may follow from it and is not
     // reported.
-    if (rule.checksEarlyReads && errors == 0 && LineChangedAnEarlyValue(state)) {
-      ReportLineError(state, ERR_VALUE_CHANGED, file, state.sourceLineNumber, line.raw, line.rawLength,
+    if (rule.checksEarlyReads && errors == 0 && LineChangedAnEarlyValue(state, line, work, cursor)) {
+      ReportLineError(state, line.index, ERR_VALUE_CHANGED, file, state.sourceLineNumber, line.raw, line.rawLength,
                       LineDetail{1, std::string(), 0});
       ++errors;
     }
     if (rule.writesOutputs) {
       WriteObjectRecord(state);
       if (state.outOfMemory) break;
-      WriteListingLine(state);
+      WriteListingLine(state, line);
     }
     state.lineStartAddress = state.locationCounter;
     if (!rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;
@@ -404,9 +403,7 @@ void ReleaseRunMemory(AssemblyState& state) {
   state.symbols = SymbolTable{};
   state.anonymous = AnonymousLabelTable{};
   state.object = ObjectData{};
-  state.decodedLines = RunVector<DecodedLine>{};
-  state.decodedLinesWanted = 0;
-  state.tokenCache = TokenCache{};
+  ReleaseProgram(state.program);
   state.lineCode.clear();
   state.lineCode.shrink_to_fit();
 }
@@ -482,7 +479,7 @@ int Assemble(AssemblyState& state) {
   // main file's size: the passes' buffers get one now, sized from the lines
   // the expansion gave (nothing happens when the run has a block already).
   const std::size_t lines = work.lines.size();
-  ReserveRunMemory(state.runMemory, LineDecodingBytes(lines) + TokenCacheBytes(lines) + ObjectRowBytes(lines) +
+  ReserveRunMemory(state.runMemory, ProgramBytes(lines) + ObjectRowBytes(lines) +
                                         4 * alignof(std::max_align_t));
 
   if (!OpenOutput(state, state.log, DerivedName(state, ".log"))) {
@@ -498,8 +495,7 @@ int Assemble(AssemblyState& state) {
   if (!RunPass1(state, work)) return FailRun(state);
   // Every symbol is entered now: a line decoded once and an expression lexed
   // once serve every later pass.
-  StartLineDecoding(state, work.lines.size());
-  StartTokenCache(state, work.lines.size());
+  StartProgram(state, work.lines.size());
   if (!RunPass2(state, work)) return FailRun(state);
   if (!RunPass3(state, work)) return FailRun(state);
   int pass4Errors = RunPass4(state, work);

@@ -216,15 +216,15 @@ const char* FirstUnopenedParenthesis(const char* text) {
   return nullptr;
 }
 
-EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
-  const CachedExpressionAt* kept = CachedExpression(state, text);
+EvalCode Evaluate(AssemblyState& state, const PassLine& line, const char* text, int32_t* value) {
+  const CachedExpressionAt* kept = CachedExpression(state, line, text);
   if (kept != nullptr && kept->operand.kind != kTokenRun) {
     // One number or name, then the end of the text lexed.
-    if (state.noteTrailing) state.expressionEnd = state.tokenCache.lastLexEnd;
+    if (state.noteTrailing) state.expressionEnd = line.cache->lastLexEnd;
     return EvaluateSingle(state, kept->operand, value);
   }
   state.cachedNext =
-      kept != nullptr ? &state.tokenCache.tokens[static_cast<uint32_t>(kept->operand.value)] : nullptr;
+      kept != nullptr ? &line.cache->tokens[static_cast<uint32_t>(kept->operand.value)] : nullptr;
   state.cursor = text;
   EvalCode code = EvaluateTokens(state, value);
   if (state.noteTrailing) {
@@ -233,7 +233,7 @@ EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
     // of an indirect operand), or before either (text follows).
     const bool last = (state.tokenKind == TOKEN_END || state.tokenKind == TOKEN_BAD) && state.tokenLength == 0;
     if (last) {
-      state.expressionEnd = kept != nullptr ? state.tokenCache.lastLexEnd : state.cursor;
+      state.expressionEnd = kept != nullptr ? line.cache->lastLexEnd : state.cursor;
     } else if (state.tokenKind == TOKEN_OPERATOR && TokenFirst(state) == ')') {
       state.expressionEnd = FirstUnopenedParenthesis(text);
     } else {
@@ -247,6 +247,6 @@ EvalCode Evaluate(AssemblyState& state, const char* text, int32_t* value) {
 
 }  // namespace
 
-ErrorCode EvaluateExpression(AssemblyState& state, const char* text, int32_t* value) {
-  return kEvalToError[Evaluate(state, text, value)];
+ErrorCode EvaluateExpression(AssemblyState& state, const PassLine& line, const char* text, int32_t* value) {
+  return kEvalToError[Evaluate(state, line, text, value)];
 }

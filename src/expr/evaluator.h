@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "expr/pass_line.h"
 
 enum EvalCode : int {
   EVAL_OK = 0,
@@ -18,6 +19,9 @@ enum EvalCode : int {
 // more level is a syntax error.
 inline constexpr int kMaxParenDepth = 1000;
 
-// Evaluates the expression at the start of `text`. The value is written in
-// every case: on failure it holds what had been combined before the failure.
-[[nodiscard]] ErrorCode EvaluateExpression(AssemblyState& state, const char* text, int32_t* value);
+// Evaluates the expression at the start of `text`, a part of `line`'s
+// prepared text (whose kept tokens it then reads) or any other text. The
+// value is written in every case: on failure it holds what had been combined
+// before the failure.
+[[nodiscard]] ErrorCode EvaluateExpression(AssemblyState& state, const PassLine& line, const char* text,
+                                           int32_t* value);

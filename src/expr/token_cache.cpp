@@ -27,8 +27,8 @@ constexpr std::size_t kReservedTokensPerLine = 4;
 // kind kTokenRun that gives where the tokens start.
 // Each token is written once, where it is kept: a token put together on the
 // stack and copied whole would be read back before its parts are stored.
-bool Lex(AssemblyState& state, const char* text, CachedToken* single) {
-  RunVector<CachedToken>& tokens = state.tokenCache.tokens;
+bool Lex(AssemblyState& state, TokenCache& cache, const char* text, CachedToken* single) {
+  RunVector<CachedToken>& tokens = cache.tokens;
   const std::size_t first = tokens.size();
   state.cachedNext = nullptr;
   state.cursor = text;
@@ -54,7 +54,7 @@ bool Lex(AssemblyState& state, const char* text, CachedToken* single) {
     }
     if (IsFinalToken(t)) break;
   }
-  state.tokenCache.lastLexEnd = state.cursor;
+  cache.lastLexEnd = state.cursor;
   // One number or name, then the end (not a bad character, which fails the expression).
   if (tokens.size() - first == 2 && (tokens[first].kind == TOKEN_NUMBER || tokens[first].kind == TOKEN_NAME) &&
       tokens[first + 1].kind == TOKEN_END) {
@@ -75,45 +75,38 @@ bool Lex(AssemblyState& state, const char* text, CachedToken* single) {
 }  // namespace
 
 std::size_t TokenCacheBytes(std::size_t lines) {
-  return lines * (sizeof(TokenCache::LineExpressions) + kReservedExpressionsPerLine * sizeof(CachedExpressionAt) +
-                  kReservedTokensPerLine * sizeof(CachedToken));
+  return lines * (kReservedExpressionsPerLine * sizeof(CachedExpressionAt) + kReservedTokensPerLine * sizeof(CachedToken));
 }
 
-void StartTokenCache(AssemblyState& state, std::size_t lines) {
-  TokenCache& cache = state.tokenCache;
+void StartTokenCache(TokenCache& cache, const RunMemory& memory, std::size_t lines) {
   cache = TokenCache{};
-  const RunAllocator<char> from(state.runMemory);
-  cache.lines = RunVector<TokenCache::LineExpressions>(from);
+  const RunAllocator<char> from(memory);
   cache.expressions = RunVector<CachedExpressionAt>(from);
   cache.tokens = RunVector<CachedToken>(from);
-  cache.lineCount = lines;
-  cache.lines.reserve(lines);
   cache.expressions.reserve(kReservedExpressionsPerLine * lines);
   cache.tokens.reserve(kReservedTokensPerLine * lines);
 }
 
-const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* text) {
-  TokenCache& cache = state.tokenCache;
+const CachedExpressionAt* CachedExpression(AssemblyState& state, const PassLine& passLine, const char* text) {
+  if (passLine.cache == nullptr || passLine.kept == nullptr) return nullptr;
+  TokenCache& cache = *passLine.cache;
   // An expression is known by where it starts in its line's text.
-  const char* lineText = state.foldedText;
-  if (lineText == nullptr || text < lineText || text > lineText + state.foldedTextLength) return nullptr;
-  const std::size_t lineIndex = static_cast<std::size_t>(state.lineIndex);
-  if (state.lineIndex < 0 || lineIndex >= cache.lineCount) return nullptr;
-  if (lineIndex >= cache.lines.size()) cache.lines.resize(lineIndex + 1);  // the lines come in order
-  TokenCache::LineExpressions& line = cache.lines[lineIndex];
+  const char* lineText = passLine.text;
+  if (text < lineText || text > lineText + passLine.textLength) return nullptr;
+  KeptExpressions& line = *passLine.kept;
   const uint32_t offset = static_cast<uint32_t>(text - lineText);
   const uint32_t firstKept = line.first;
   const uint32_t kept = line.count;
   // A line's expressions are evaluated in the same order in every pass, so
   // the one after the last found is looked at first.
-  if (cache.lastLine == state.lineIndex && cache.lastFound + 1 < firstKept + kept &&
-      cache.lastFound + 1 >= firstKept && cache.expressions[cache.lastFound + 1].offset == offset) {
+  if (cache.lastLine == &line && cache.lastFound + 1 < firstKept + kept && cache.lastFound + 1 >= firstKept &&
+      cache.expressions[cache.lastFound + 1].offset == offset) {
     ++cache.lastFound;
     return &cache.expressions[cache.lastFound];
   }
   for (uint32_t i = firstKept; i < firstKept + kept; ++i) {
     if (cache.expressions[i].offset == offset) {
-      cache.lastLine = state.lineIndex;
+      cache.lastLine = &line;
       cache.lastFound = i;
       return &cache.expressions[i];
     }
@@ -123,7 +116,7 @@ const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* tex
     return nullptr;
   }
   CachedToken single;
-  if (!Lex(state, text, &single)) return nullptr;
+  if (!Lex(state, cache, text, &single)) return nullptr;
   // The line's expressions stay together: a line that gets one more after
   // other lines got theirs moves its own to the end first.
   if (kept != 0 && firstKept + kept != cache.expressions.size()) {
@@ -144,7 +137,7 @@ const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* tex
   expression.operand.first = single.first;
   expression.operand.literal = single.literal;
   ++line.count;
-  cache.lastLine = state.lineIndex;
+  cache.lastLine = &line;
   cache.lastFound = static_cast<uint32_t>(cache.expressions.size() - 1);
   return &cache.expressions.back();
 }

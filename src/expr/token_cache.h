@@ -4,19 +4,18 @@
 #include <cstddef>
 
 #include "common/state.h"
+#include "expr/pass_line.h"
 
-// Keeps the expressions of the work file's `lines` lines: those whose text
-// lies in the current line's prepared text (state.foldedText and the
-// state.foldedTextLength characters after it), which stays in place for the
-// whole run.
-void StartTokenCache(AssemblyState& state, std::size_t lines);
+// Makes the cache empty, its room for the expressions of about `lines`
+// lines taken from `memory` where it can.
+void StartTokenCache(TokenCache& cache, const RunMemory& memory, std::size_t lines);
 // The room StartTokenCache reserves for `lines` lines, in bytes.
 std::size_t TokenCacheBytes(std::size_t lines);
-// The kept form of the expression at `text` on the current line
-// (state.lineIndex): its tokens, or its one operand; lexed now when it was
-// not yet. nullptr when the
-// expression is not kept (its text lies outside the line, there is no current line,
-// it is very long, or the cache is full), and the lexer then reads the text
-// itself. Symbols must all have been entered (pass 1 is over): a name resolves
-// to the same symbol, or to none, in every later pass.
-const CachedExpressionAt* CachedExpression(AssemblyState& state, const char* text);
+// The kept form of the expression at `text` of `line`: its tokens, or its one
+// operand; lexed now and kept in the line's range when it was not yet.
+// nullptr when the expression is not kept (the line keeps nothing, the text
+// lies outside the line's prepared text, it is very long, or the cache is
+// full), and the lexer then reads the text itself. Symbols must all have
+// been entered (pass 1 is over): a name resolves to the same symbol, or to
+// none, in every later pass.
+const CachedExpressionAt* CachedExpression(AssemblyState& state, const PassLine& line, const char* text);

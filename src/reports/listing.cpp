@@ -12,6 +12,10 @@
 // common/digits.h, which give exactly the bytes of the printf formats.
 namespace {
 
+// Room for a row: the fixed columns and most texts (a longer text is
+// written after them from where it stands).
+constexpr std::size_t kRowBytes = 256;
+
 inline char* PutText(char* p, const char* text) {
   std::size_t n = std::strlen(text);
   std::memcpy(p, text, n);
@@ -105,48 +109,34 @@ void StartListing(AssemblyState& state) {
   state.pageRowCount = 4;
 }
 
-void WriteListingLine(AssemblyState& state) {
-  const bool listed = (state.optionFlags & OPT_LIST) != 0;
-  // The show-address bit serves this one row; nothing reads it afterwards.
-  const bool showAddress = (state.lineFlags & LF_SHOW_ADDRESS) != 0;
-  state.lineFlags &= ~static_cast<uint32_t>(LF_SHOW_ADDRESS);
-  // A row that is not listed has no effect, so it is not even built.
-  if (!listed) return;
+namespace {
 
-  OutFile& out = state.listing;
-  int32_t length = state.lineCodeLength < 0 ? 0 : state.lineCodeLength;
-  if (static_cast<std::size_t>(length) > state.lineCode.size()) length = static_cast<int32_t>(state.lineCode.size());
-  const uint8_t* code = state.lineCode.data();
-  const char* line = state.workLine != nullptr ? state.workLine : "";
-  const std::size_t lineLength = state.workLine != nullptr ? state.workLineLength : 0;
-
-  char row[256];
-  char* p = row;
-  int columns = 0;
-
-  // Origin: the line's tag as the work file has it, or the listing line number.
+// The origin column: the line's tag as the work file has it, or the listing
+// line number.
+char* PutOrigin(const AssemblyState& state, char* p) {
   if (state.showSourceLines) {
     WriteLineTag(p, state.includeLevel, state.sourceLineNumber);
-    p += kLineTagLength;
-  } else {
-    *p++ = ' ';
-    p = PutSigned(p, state.listingLineNumber, 6);
-    *p++ = ' ';
+    return p + kLineTagLength;
   }
-  columns += 8;
+  *p++ = ' ';
+  p = PutSigned(p, state.listingLineNumber, 6);
+  *p++ = ' ';
+  return p;
+}
 
-  // Address.
-  if (length > 0 || showAddress) {
-    p = PutHex(p, static_cast<uint32_t>(state.lineStartAddress), 4);
-    *p++ = ' ';
-  } else {
+// The address column, blank for a line without code that shows no address.
+char* PutAddress(const AssemblyState& state, char* p, bool shown) {
+  if (!shown) {
     std::memset(p, ' ', 5);
-    p += 5;
+    return p + 5;
   }
-  columns += 5;
+  p = PutHex(p, static_cast<uint32_t>(state.lineStartAddress), 4);
+  *p++ = ' ';
+  return p;
+}
 
-  // Code: up to four bytes, or the value of a label line without code.
-  const char* folded = state.foldedText != nullptr ? state.foldedText : "";
+// The code column: up to four bytes, or the value of a label line without code.
+char* PutCode(AssemblyState& state, const PassLine& line, char* p, const uint8_t* code, int32_t length) {
   if (length > 0) {
     int shown = length < 4 ? length : 4;
     for (int k = 0; k < shown; ++k) {
@@ -157,51 +147,53 @@ void WriteListingLine(AssemblyState& state) {
       std::memset(p, ' ', 3);
       p += 3;
     }
-  } else if (IsNameStart(folded[0])) {
-    // Evaluating the line reads the label at its start. This read is not a
-    // reference of the program, so the references are left alone meanwhile.
-    const ReferenceMode savedMode = state.referenceMode;
-    state.referenceMode = REF_NONE;
-    int32_t value = 0;
-    ErrorCode result = EvaluateExpression(state, folded, &value);
-    state.referenceMode = savedMode;
-    *p++ = '=';
-    *p++ = '(';
-    if (result == ERR_SYMBOL_NOT_FOUND) {
-      std::memcpy(p, "?????", 5);
-      p += 5;
-    } else {
-      p = PutUnsigned(p, static_cast<uint32_t>(value), 5);
-    }
-    std::memcpy(p, ")    ", 5);
+    return p;
+  }
+  if (!IsNameStart(line.text[0])) {
+    std::memset(p, ' ', 12);
+    return p + 12;
+  }
+  // Evaluating the line reads the label at its start. This read is not a
+  // reference of the program, so the references are left alone meanwhile.
+  const ReferenceMode savedMode = state.referenceMode;
+  state.referenceMode = REF_NONE;
+  int32_t value = 0;
+  ErrorCode result = EvaluateExpression(state, line, line.text, &value);
+  state.referenceMode = savedMode;
+  *p++ = '=';
+  *p++ = '(';
+  if (result == ERR_SYMBOL_NOT_FOUND) {
+    std::memcpy(p, "?????", 5);
     p += 5;
   } else {
-    std::memset(p, ' ', 12);
-    p += 12;
+    p = PutUnsigned(p, static_cast<uint32_t>(value), 5);
   }
-  columns += 12;
+  std::memcpy(p, ")    ", 5);
+  return p + 5;
+}
 
-  // Cycles, for instruction lines while CYCLES is on.
-  if ((state.optionFlags & OPT_CYCLES) != 0) {
-    if (length > 0 && state.lineIsInstruction) {
-      const OpcodeInfo& info = OpcodeInfoTable[code[0]];
-      *p++ = '~';
-      p = PutUnsigned(p, info.cycles, 1);
-      char mark[2];
-      CycleMark(state, info.markClass, mark);
-      *p++ = mark[0];
-      *p++ = mark[1];
-    } else {
-      std::memset(p, ' ', 4);
-      p += 4;
-    }
-    columns += 4;
+// The cycles column, for instruction lines while CYCLES is on.
+char* PutCycles(const AssemblyState& state, char* p, const uint8_t* code, int32_t length) {
+  if (length == 0 || !state.lineIsInstruction) {
+    std::memset(p, ' ', 4);
+    return p + 4;
   }
+  const OpcodeInfo& info = OpcodeInfoTable[code[0]];
+  *p++ = '~';
+  p = PutUnsigned(p, info.cycles, 1);
+  char mark[2];
+  CycleMark(state, info.markClass, mark);
+  *p++ = mark[0];
+  *p++ = mark[1];
+  return p;
+}
 
-  // Text: the source line without its line end, cut so that the row is at
-  // most COLS wide. A width below the fixed columns does not cut.
-  const char* text = line;
-  std::size_t textLength = lineLength;
+// The text column ends the row: the source line without its line end, cut
+// so that the row is at most COLS wide (a width below the fixed columns,
+// `columns`, does not cut).
+void WriteRowWithText(AssemblyState& state, const PassLine& line, char* row, char* p, int columns) {
+  const char* text = line.raw;
+  std::size_t textLength = line.rawLength;
   if (textLength > 0 && text[textLength - 1] == '\n') --textLength;
   // The text ends at an embedded NUL, as a C string would.
   if (const void* nul = std::memchr(text, '\0', textLength)) {
@@ -211,9 +203,9 @@ void WriteListingLine(AssemblyState& state) {
   if (precision >= 0 && static_cast<uint64_t>(precision) < textLength) {
     textLength = static_cast<std::size_t>(precision);
   }
-
+  OutFile& out = state.listing;
   std::size_t prefix = static_cast<std::size_t>(p - row);
-  if (prefix + textLength + 1 <= sizeof row) {
+  if (prefix + textLength + 1 <= kRowBytes) {
     std::memcpy(p, text, textLength);
     p += textLength;
     *p++ = '\n';
@@ -224,28 +216,58 @@ void WriteListingLine(AssemblyState& state) {
     OutPutc(out, '\n');
   }
   CountListingRow(state);
+}
 
-  // Continuation rows of four bytes each. A row's line end is written only
-  // when the next row starts or the line ends, so a page break that falls
-  // between them ends the open row with the break's own line end.
-  if (length > 4) {
-    for (int32_t k = 4; k < length; k += 4) {
-      char* q = row;
-      if (k > 4) {
-        CountListingRow(state);
-        *q++ = '\n';
-      }
-      q = PutContinuationStart(state, q, WrapAdd(state.lineStartAddress, k));
-      int32_t stop = length - k < 4 ? length : k + 4;
-      for (int32_t j = k; j < stop; ++j) {
-        q = PutHexByte(q, code[j]);
-        *q++ = ' ';
-      }
-      OutWrite(out, row, static_cast<std::size_t>(q - row));
+// Continuation rows of four bytes each, for the bytes after the fourth. A
+// row's line end is written only when the next row starts or the line ends,
+// so a page break that falls between them ends the open row with the
+// break's own line end.
+void WriteContinuationRows(AssemblyState& state, const uint8_t* code, int32_t length) {
+  if (length <= 4) return;
+  char row[kRowBytes];
+  for (int32_t k = 4; k < length; k += 4) {
+    char* q = row;
+    if (k > 4) {
+      CountListingRow(state);
+      *q++ = '\n';
     }
-    OutPutc(out, '\n');
-    CountListingRow(state);
+    q = PutContinuationStart(state, q, WrapAdd(state.lineStartAddress, k));
+    int32_t stop = length - k < 4 ? length : k + 4;
+    for (int32_t j = k; j < stop; ++j) {
+      q = PutHexByte(q, code[j]);
+      *q++ = ' ';
+    }
+    OutWrite(state.listing, row, static_cast<std::size_t>(q - row));
   }
+  OutPutc(state.listing, '\n');
+  CountListingRow(state);
+}
+
+}  // namespace
+
+void WriteListingLine(AssemblyState& state, const PassLine& line) {
+  const bool listed = (state.optionFlags & OPT_LIST) != 0;
+  // The show-address bit serves this one row; nothing reads it afterwards.
+  const bool showAddress = (state.lineFlags & LF_SHOW_ADDRESS) != 0;
+  state.lineFlags &= ~static_cast<uint32_t>(LF_SHOW_ADDRESS);
+  // A row that is not listed has no effect, so it is not even built.
+  if (!listed) return;
+
+  int32_t length = state.lineCodeLength < 0 ? 0 : state.lineCodeLength;
+  if (static_cast<std::size_t>(length) > state.lineCode.size()) length = static_cast<int32_t>(state.lineCode.size());
+  const uint8_t* code = state.lineCode.data();
+
+  char row[kRowBytes];
+  char* p = PutOrigin(state, row);
+  p = PutAddress(state, p, length > 0 || showAddress);
+  p = PutCode(state, line, p, code, length);
+  int columns = 8 + 5 + 12;
+  if ((state.optionFlags & OPT_CYCLES) != 0) {
+    p = PutCycles(state, p, code, length);
+    columns += 4;
+  }
+  WriteRowWithText(state, line, row, p, columns);
+  WriteContinuationRows(state, code, length);
 }
 
 void CountListingRow(AssemblyState& state) {

@@ -2,12 +2,13 @@
 #pragma once
 
 #include "common/state.h"
+#include "expr/pass_line.h"
 
 // Makes the freshly opened listing the report file, writes titleText and "\n";
 // pageRowCount becomes 4. pageNumber and listingLineNumber are the driver's to set.
 void StartListing(AssemblyState& state);
-// Writes the rows of the current pass-4 line (main row and continuation rows).
-void WriteListingLine(AssemblyState& state);
+// Writes the rows of the pass-4 line `line` (main row and continuation rows).
+void WriteListingLine(AssemblyState& state, const PassLine& line);
 // Counts one row of the current report file; serves PAGE and breaks the page.
 void CountListingRow(AssemblyState& state);
 // Fills the last page and writes its footer.

@@ -37,16 +37,12 @@ bool PrepareLineText(char* text, std::size_t length, bool* changed) {
   return dot;
 }
 
-namespace {
-
-void ApplyLineTag(AssemblyState& state, LineTagValue tag) {
-  if (tag.level > state.maxIncludeLevel) state.maxIncludeLevel = tag.level;
-  state.includeLevel = tag.level;
-  state.levelLineNumbers[tag.level] = tag.number;
-  state.sourceLineNumber = tag.number;
+void EnterLine(AssemblyState& state, const PassLine& line) {
+  if (line.level > state.maxIncludeLevel) state.maxIncludeLevel = line.level;
+  state.includeLevel = line.level;
+  state.levelLineNumbers[line.level] = line.number;
+  state.sourceLineNumber = line.number;
 }
-
-}  // namespace
 
 void ReserveText(TextBuffer& text, std::size_t capacity) {
   if (capacity <= text.capacity) return;
@@ -123,9 +119,9 @@ void EndWorkLines(WorkFile& work) {
   }
 }
 
-bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line) {
+bool NextWorkLine(const WorkFile& work, WorkCursor& cursor, PassLine& line) {
   if (cursor.index >= work.lines.size()) return false;
-  state.lineIndex = static_cast<int32_t>(cursor.index);
+  line.index = static_cast<int32_t>(cursor.index);
   const WorkLine& info = work.lines[cursor.index++];
   // Every work-file line has its tag, of which only the level and the number count now.
   const char* raw = work.data.bytes + cursor.position + kLineTagLength;
@@ -136,13 +132,13 @@ bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor
   // is made without a branch.
   const bool own = info.ownText != 0;
   line.text = own ? work.folded.bytes + cursor.foldedPosition : raw;
+  line.textLength = rawLength;
   cursor.foldedPosition += own ? rawLength + 1 : 0;
   line.dotted = info.dotted != 0;
-  ApplyLineTag(state, {static_cast<int>(info.level), info.number});
-  state.workLine = raw;
-  state.workLineLength = rawLength;
-  state.foldedText = line.text;
-  state.foldedTextLength = rawLength;
+  line.level = static_cast<int>(info.level);
+  line.number = info.number;
+  line.cache = nullptr;
+  line.kept = nullptr;
   cursor.position += info.length;
   return true;
 }

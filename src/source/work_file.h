@@ -9,6 +9,7 @@
 #include "common/digits.h"
 #include "common/outfile.h"
 #include "common/state.h"
+#include "expr/pass_line.h"
 
 // Every work-file line starts with a tag of this many characters: a blank,
 // six digits and a blank for the main file; 'i', the level and five digits
@@ -117,17 +118,10 @@ struct WorkCursor {
   std::size_t foldedPosition = 0;  // of the next prepared copy in WorkFile::folded
 };
 
-// The current line of a pass.
-struct PassLine {
-  const char* text = nullptr;  // prepared (folded, comment cut), terminated
-  bool dotted = false;         // the prepared text holds a '.': it may hold .END
-  const char* raw = nullptr;   // as read, after the tag, with its line end
-  std::size_t rawLength = 0;
-};
-
-// Makes the next line current: `line`; its tag's level and number the
-// state's (includeLevel, maxIncludeLevel, levelLineNumbers, sourceLineNumber);
-// state.workLine/workLineLength (its text as read) and foldedText for the listing; its index
-// state.lineIndex. False at the end.
-// A pass starts with a new cursor, on lines ended by EndWorkLines.
-bool NextWorkLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line);
+// Makes the next line `line`: its index, its texts and its tag; nothing is
+// kept for it (see PassLine). False at the end. A pass starts with a new
+// cursor, on lines ended by EndWorkLines.
+bool NextWorkLine(const WorkFile& work, WorkCursor& cursor, PassLine& line);
+// Makes the line's tag the state's source position: includeLevel,
+// maxIncludeLevel, levelLineNumbers and sourceLineNumber.
+void EnterLine(AssemblyState& state, const PassLine& line);

@@ -62,10 +62,9 @@ std::string Hex(int32_t value) {
   return text;
 }
 
-// Runs the directive line through DispatchDirective.
+// Runs the directive line as the line processor does: looked up, then run.
 ErrorCode Dispatch(AssemblyState& state, const std::string& line) {
-  state.lineCursor = line.c_str();
-  return DispatchDirective(state);
+  return RunDirective(state, TextLine(line.c_str()), LookUpDirective(line.c_str()), line.c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Differential test of the whole opcode matrix: one program that writes every
 // documented mnemonic in each of its modes, with operands at the edges, is
-// encoded by EncodeInstruction in-process and assembled by 64tass, and the
+// encoded by RunInstruction in-process and assembled by 64tass, and the
 // bytes are compared.
 #include <gtest/gtest.h>
 
@@ -224,8 +224,8 @@ OrvikOutput EncodeWithOrvik(const std::vector<Line>& lines, AssemblyState& state
       if (line.kind != Line::kInstruction) continue;
       state.lineCodeLength = 0;
       state.lineFlags = 0;
-      state.lineCursor = line.orvik.c_str();
-      ErrorCode code = EncodeInstruction(state);
+      const char* text = line.orvik.c_str();
+      ErrorCode code = RunInstruction(state, TextLine(text), PlanInstruction(text), text);
       if (pass == 4) {
         EXPECT_TRUE(code == ERR_NONE || code == ERR_INDIRECT_CROSSES_PAGE)
             << line.orvik << " gave " << MessageText(code);

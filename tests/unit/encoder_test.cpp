@@ -57,9 +57,8 @@ EncodedLine EncodeOn(AssemblyState& state, const std::string& text, int pass, in
   state.lineCodeLength = 0;
   state.lineFlags = 0;
   state.lineIsInstruction = false;
-  state.lineCursor = text.c_str();
   EncodedLine out;
-  out.code = EncodeInstruction(state);
+  out.code = RunInstruction(state, TextLine(text.c_str()), PlanInstruction(text.c_str()), text.c_str());
   for (int i = 0; i < state.lineCodeLength; ++i) out.bytes.push_back(state.lineCode[static_cast<std::size_t>(i)]);
   out.flags = state.lineFlags;
   out.locationCounter = state.locationCounter;
@@ -104,7 +103,7 @@ void RunCases(const std::vector<Case>& cases) {
   }
 }
 
-TEST(EncodeInstruction, ModeChoiceByValueAndSyntax) {
+TEST(RunInstruction, ModeChoiceByValueAndSyntax) {
   RunCases({
       {"LDA #$1234\n", {0xA9, 0x34}, ERR_NONE, 0, 4, kAt},
       {"LDA #-1\n", {0xA9, 0xFF}, ERR_NONE, 0, 4, kAt},
@@ -146,7 +145,7 @@ TEST(EncodeInstruction, ModeChoiceByValueAndSyntax) {
   });
 }
 
-TEST(EncodeInstruction, ImpliedOnlyMnemonicsIgnoreTheRestOfTheLine) {
+TEST(RunInstruction, ImpliedOnlyMnemonicsIgnoreTheRestOfTheLine) {
   RunCases({
       {"BRK\n", {0x00}, ERR_NONE, 0, 4, kAt},
       {"RTS\n", {0x60}, ERR_NONE, 0, 4, kAt},
@@ -157,7 +156,7 @@ TEST(EncodeInstruction, ImpliedOnlyMnemonicsIgnoreTheRestOfTheLine) {
   });
 }
 
-TEST(EncodeInstruction, LowAndHighBytePrefixesRequestImmediate) {
+TEST(RunInstruction, LowAndHighBytePrefixesRequestImmediate) {
   RunCases({
       {"LDA <LABEL\n", {0xA9, 0xCD}, ERR_NONE, 0, 4, kAt},
       {"LDA >LABEL\n", {0xA9, 0xAB}, ERR_NONE, 0, 4, kAt},
@@ -173,7 +172,7 @@ TEST(EncodeInstruction, LowAndHighBytePrefixesRequestImmediate) {
   });
 }
 
-TEST(EncodeInstruction, BranchOffsetsRangeAndPageCrossing) {
+TEST(RunInstruction, BranchOffsetsRangeAndPageCrossing) {
   RunCases({
       {"BNE FWD127\n", {0xD0, 0x7F}, ERR_NONE, 0, 4, kAt},
       {"BNE BACK128\n", {0xD0, 0x80}, ERR_NONE, LF_BRANCH_PAGE_CROSS, 4, kAt},
@@ -201,7 +200,7 @@ TEST(EncodeInstruction, BranchOffsetsRangeAndPageCrossing) {
   });
 }
 
-TEST(EncodeInstruction, AnonymousReferences) {
+TEST(RunInstruction, AnonymousReferences) {
   // Labels at 1020 1040 1080 10A0 10C0; the branch stands at 1080, next 1082.
   const int32_t at = 0x1080;
   RunCases({
@@ -225,7 +224,7 @@ TEST(EncodeInstruction, AnonymousReferences) {
   });
 }
 
-TEST(EncodeInstruction, IndirectOperandAtTheEndOfAPageWarnsInPassFourOnly) {
+TEST(RunInstruction, IndirectOperandAtTheEndOfAPageWarnsInPassFourOnly) {
   RunCases({
       {"JMP ($12FF)\n", {0x6C, 0xFF, 0x12}, ERR_INDIRECT_CROSSES_PAGE, LF_WARNING, 4, kAt},
       {"JMP ($12FF)\n", {0x6C, 0xFF, 0x12}, ERR_NONE, 0, 2, kAt},
@@ -239,7 +238,7 @@ TEST(EncodeInstruction, IndirectOperandAtTheEndOfAPageWarnsInPassFourOnly) {
   });
 }
 
-TEST(EncodeInstruction, FailureTable) {
+TEST(RunInstruction, FailureTable) {
   RunCases({
       // Not a mnemonic.
       {"XYZ\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
@@ -273,7 +272,7 @@ TEST(EncodeInstruction, FailureTable) {
   });
 }
 
-TEST(EncodeInstruction, LocationCounterWrapsWithoutOverflow) {
+TEST(RunInstruction, LocationCounterWrapsWithoutOverflow) {
   RunCases({
       {"NOP\n", {0xEA}, ERR_NONE, 0, 4, INT32_MAX},
       {"LDA $1234\n", {0xAD, 0x34, 0x12}, ERR_NONE, 0, 4, INT32_MAX - 1},
@@ -283,7 +282,7 @@ TEST(EncodeInstruction, LocationCounterWrapsWithoutOverflow) {
   EXPECT_EQ(Encode("NOP\n", 4, INT32_MAX).locationCounter, INT32_MIN);
 }
 
-TEST(EncodeInstruction, UsageCountsAccumulateOverLines) {
+TEST(RunInstruction, UsageCountsAccumulateOverLines) {
   AssemblyState state;
   SetUpState(state);
   std::vector<std::string> lines = {"LDA #1\n", "LDA #2\n", "NOP\n", "BNE $1234\n", "LDA ($1234,X)\n",

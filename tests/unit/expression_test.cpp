@@ -11,6 +11,11 @@
 
 namespace {
 
+// The evaluator on a text of no work-file line: nothing of it is kept.
+ErrorCode EvaluateText(AssemblyState& state, const char* text, int32_t* value) {
+  return EvaluateExpression(state, TextLine(text), text, value);
+}
+
 struct ExprCase {
   const char* text;
   int32_t value;
@@ -40,7 +45,7 @@ TEST_P(ExpressionTable, ValueAndCode) {
   const ExprCase& c = GetParam();
   AssemblyState state = StateWithSymbols();
   int32_t value = 12345;
-  ErrorCode code = EvaluateExpression(state, c.text, &value);
+  ErrorCode code = EvaluateText(state, c.text, &value);
   EXPECT_EQ(code, c.code) << c.text;
   EXPECT_EQ(value, c.value) << c.text;
 }
@@ -152,9 +157,9 @@ TEST(Expression, ModuloSkipsWhatIsJoinedToPercent) {
   AssemblyState state = StateWithSymbols();
   int32_t value = 0;
   // "TEN%3+4": the modulo token is "%3"; its right operand is "+4", a unary plus on 4.
-  EXPECT_EQ(EvaluateExpression(state, "TEN%3+4", &value), ERR_NONE);
+  EXPECT_EQ(EvaluateText(state, "TEN%3+4", &value), ERR_NONE);
   EXPECT_EQ(value, 10 % 4);
-  EXPECT_EQ(EvaluateExpression(state, "TEN % 3", &value), ERR_NONE);
+  EXPECT_EQ(EvaluateText(state, "TEN % 3", &value), ERR_NONE);
   EXPECT_EQ(value, 1);
 }
 
@@ -165,14 +170,14 @@ TEST(Expression, ParenthesesNestToTheLimit) {
     return std::string(static_cast<std::size_t>(depth), '(') + "7" + std::string(static_cast<std::size_t>(depth), ')');
   };
   int32_t value = 0;
-  EXPECT_EQ(EvaluateExpression(state, nested(kMaxParenDepth).c_str(), &value), ERR_NONE);
+  EXPECT_EQ(EvaluateText(state, nested(kMaxParenDepth).c_str(), &value), ERR_NONE);
   EXPECT_EQ(value, 7);
-  EXPECT_EQ(EvaluateExpression(state, nested(kMaxParenDepth + 1).c_str(), &value), ERR_SYNTAX);
+  EXPECT_EQ(EvaluateText(state, nested(kMaxParenDepth + 1).c_str(), &value), ERR_SYNTAX);
   std::string open(100000, '(');
-  EXPECT_EQ(EvaluateExpression(state, open.c_str(), &value), ERR_SYNTAX);
+  EXPECT_EQ(EvaluateText(state, open.c_str(), &value), ERR_SYNTAX);
   std::string ops = "1";
   for (int i = 0; i < 50000; ++i) ops += "+1";
-  EXPECT_EQ(EvaluateExpression(state, ops.c_str(), &value), ERR_NONE);
+  EXPECT_EQ(EvaluateText(state, ops.c_str(), &value), ERR_NONE);
   EXPECT_EQ(value, 50001);
 }
 

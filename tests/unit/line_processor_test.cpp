@@ -10,7 +10,8 @@
 
 #include "case_names.h"
 #include "common/state.h"
-#include "cpu6502/line_processor.h"
+#include "line/line_processor.h"
+#include "line/program.h"
 #include "driver/driver.h"
 #include "source/work_file.h"
 #include "symbols/anonymous.h"
@@ -58,7 +59,7 @@ ErrorCode Process(AssemblyState& state, const std::string& line) {
   bool changed = false;
   PrepareLineText(text.data(), line.size(), &changed);
   state.lineCodeLength = 0;
-  return ProcessLine(state, text.data());
+  return ProcessLine(state, TextLine(text.data()));
 }
 
 constexpr uint32_t SHOW = LF_SHOW_ADDRESS;
@@ -184,14 +185,30 @@ INSTANTIATE_TEST_SUITE_P(Table, Line, ::testing::ValuesIn(kLineCases),
                            return case_names::FromLine(c.line, blanks);
                          }));
 
-// A text that is not the current work-file line's is processed as it is,
-// also while a work-file line is current and already decoded.
+// A line read through the program's cursor keeps its decoded form and is
+// run from it on its next reading; a text given any other way is processed
+// as it is, also once a work-file line of the same index is decoded.
 TEST(LineProcessor, ProcessesTheTextItIsGiven) {
   AssemblyState state = NewState(2);
-  StartLineDecoding(state, 1);
-  state.lineIndex = 0;
-  EXPECT_EQ(Process(state, " LDA #$12\n"), ERR_NONE);
-  EXPECT_EQ(Bytes(state), (std::vector<int>{0xA9, 0x12}));
+  WorkFile work;
+  AppendWorkLine(work, 0, 1, " LDA #$12\n", 10);
+  EndWorkLines(work);
+  StartProgram(state, work.lines.size());
+  for (int reading = 0; reading < 2; ++reading) {
+    WorkCursor cursor;
+    PassLine line;
+    ASSERT_TRUE(NextPassLine(state, work, cursor, line));
+    ASSERT_NE(KeptLineOf(state.program, line), nullptr);
+    state.lineCodeLength = 0;
+    EXPECT_EQ(ProcessLine(state, line), ERR_NONE);
+    EXPECT_EQ(Bytes(state), (std::vector<int>{0xA9, 0x12}));
+    EXPECT_EQ(KeptLineOf(state.program, line)->kind, LINE_INSTRUCTION);
+  }
+  PassLine other = TextLine(" NOP");
+  other.index = 0;
+  state.lineCodeLength = 0;
+  EXPECT_EQ(ProcessLine(state, other), ERR_NONE);
+  EXPECT_EQ(Bytes(state), (std::vector<int>{0xEA}));
   EXPECT_EQ(Process(state, " NOP\n"), ERR_NONE);
   EXPECT_EQ(Bytes(state), (std::vector<int>{0xEA}));
 }

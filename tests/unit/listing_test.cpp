@@ -63,15 +63,17 @@ struct Listing {
     const LineTagValue tag = ReadLineTag(workLine.data(), workLine.size());
     state.includeLevel = tag.level;
     state.sourceLineNumber = tag.number;
-    state.workLine = work.data();
-    state.workLineLength = work.size();
-    state.foldedText = folded.c_str();
+    PassLine line;
+    line.raw = work.data();
+    line.rawLength = work.size();
+    line.text = folded.c_str();
+    line.textLength = work.size();
     state.lineFlags = flags;
     state.lineIsInstruction = instruction;
     state.lineStartAddress = address;
     state.lineCodeLength = 0;
     for (uint8_t b : bytes) AppendCodeByte(state, b);
-    WriteListingLine(state);
+    WriteListingLine(state, line);
   }
 
   // Everything after the title and its blank line.

@@ -33,6 +33,16 @@ std::vector<uint32_t> Counts(const AssemblyState& state) {
   return counts;
 }
 
+// A line whose expressions are kept in `cache`, in the range `kept`.
+PassLine KeptLine(const std::string& text, TokenCache& cache, KeptExpressions& kept) {
+  PassLine line = TextLine(text.c_str());
+  line.index = 0;
+  line.textLength = text.size();
+  line.cache = &cache;
+  line.kept = &kept;
+  return line;
+}
+
 // Evaluates `text` three times in pass 2 (counting references), lexing it
 // every time, and from the cache, and compares everything.
 void CheckAlike(const std::string& text) {
@@ -42,15 +52,16 @@ void CheckAlike(const std::string& text) {
   AssemblyState cached = StateWithSymbols();
   EnterPass(lexed, 2);
   EnterPass(cached, 2);
-  StartTokenCache(cached, 1);
-  cached.lineIndex = 0;
-  cached.foldedText = buffer.c_str();
-  cached.foldedTextLength = buffer.size();
+  TokenCache cache;
+  StartTokenCache(cache, cached.runMemory, 1);
+  KeptExpressions kept;
+  const PassLine lexedLine = TextLine(buffer.c_str());
+  PassLine cachedLine = KeptLine(buffer, cache, kept);
   for (int round = 0; round < 3; ++round) {
     int32_t a = 12345;
     int32_t b = 54321;
-    ErrorCode codeA = EvaluateExpression(lexed, buffer.c_str(), &a);
-    ErrorCode codeB = EvaluateExpression(cached, buffer.c_str(), &b);
+    ErrorCode codeA = EvaluateExpression(lexed, lexedLine, buffer.c_str(), &a);
+    ErrorCode codeB = EvaluateExpression(cached, cachedLine, buffer.c_str(), &b);
     ASSERT_EQ(codeA, codeB) << "round " << round;
     ASSERT_EQ(a, b) << "round " << round;
     ASSERT_EQ(Counts(lexed), Counts(cached)) << "round " << round;
@@ -86,28 +97,30 @@ TEST(TokenCache, RandomExpressionsAlike) {
   }
 }
 
-// Text outside the current line is lexed as it is, every time.
+// Text outside the line is lexed as it is, every time; so is a line that
+// keeps nothing.
 TEST(TokenCache, TextElsewhereIsNotKept) {
   AssemblyState state = StateWithSymbols();
-  std::string kept = "TEN+1";
+  std::string text = "TEN+1";
   std::string elsewhere = "TEN+2";
-  StartTokenCache(state, 1);
-  state.lineIndex = 0;
-  state.foldedText = kept.c_str();
-  state.foldedTextLength = kept.size();
-  EXPECT_NE(CachedExpression(state, kept.c_str()), nullptr);
-  EXPECT_EQ(CachedExpression(state, elsewhere.c_str()), nullptr);
-  std::size_t tokens = state.tokenCache.tokens.size();
-  EXPECT_EQ(CachedExpression(state, kept.c_str()), &state.tokenCache.expressions[0]);  // found, not lexed again
-  EXPECT_EQ(state.tokenCache.tokens.size(), tokens);
+  TokenCache cache;
+  StartTokenCache(cache, state.runMemory, 1);
+  KeptExpressions kept;
+  const PassLine line = KeptLine(text, cache, kept);
+  EXPECT_NE(CachedExpression(state, line, text.c_str()), nullptr);
+  EXPECT_EQ(CachedExpression(state, line, elsewhere.c_str()), nullptr);
+  EXPECT_EQ(CachedExpression(state, TextLine(text.c_str()), text.c_str()), nullptr);
+  std::size_t tokens = cache.tokens.size();
+  EXPECT_EQ(CachedExpression(state, line, text.c_str()), &cache.expressions[0]);  // found, not lexed again
+  EXPECT_EQ(cache.tokens.size(), tokens);
+  EXPECT_EQ(kept.count, 1u);
   // An expression of more tokens than the cache keeps is lexed every time, alike.
   std::string longText;
   for (int i = 0; i < 300; ++i) longText += "1+";
   longText += "TEN";
-  StartTokenCache(state, 1);
-  state.foldedText = longText.c_str();
-  state.foldedTextLength = longText.size();
-  EXPECT_EQ(CachedExpression(state, longText.c_str()), nullptr);
+  StartTokenCache(cache, state.runMemory, 1);
+  KeptExpressions none;
+  EXPECT_EQ(CachedExpression(state, KeptLine(longText, cache, none), longText.c_str()), nullptr);
   CheckAlike(longText);
 }
 

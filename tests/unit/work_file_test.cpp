@@ -58,20 +58,25 @@ TEST(LineTag, AppliedLineByLine) {
   auto state = std::make_unique<AssemblyState>();
   WorkCursor cursor;
   PassLine line;
-  ASSERT_TRUE(NextWorkLine(*state, work, cursor, line));
+  auto next = [&] {
+    if (!NextWorkLine(work, cursor, line)) return false;
+    EnterLine(*state, line);
+    return true;
+  };
+  ASSERT_TRUE(next());
   EXPECT_EQ(state->includeLevel, 3);
   EXPECT_EQ(state->sourceLineNumber, 2);
-  ASSERT_TRUE(NextWorkLine(*state, work, cursor, line));
+  ASSERT_TRUE(next());
   EXPECT_EQ(state->includeLevel, 1);
   EXPECT_EQ(state->maxIncludeLevel, 3);
-  ASSERT_TRUE(NextWorkLine(*state, work, cursor, line));
+  ASSERT_TRUE(next());
   EXPECT_EQ(state->includeLevel, 0);
   EXPECT_EQ(state->maxIncludeLevel, 3);
   EXPECT_EQ(state->sourceLineNumber, 5);
   EXPECT_EQ(state->levelLineNumbers[3], 2);
   EXPECT_EQ(state->levelLineNumbers[1], 7);
   EXPECT_EQ(state->levelLineNumbers[0], 5);
-  EXPECT_FALSE(NextWorkLine(*state, work, cursor, line));
+  EXPECT_FALSE(next());
 }
 
 // The two tag forms, " %.6d " and "i%1d%.5d ", and what reading them gives back.
@@ -150,14 +155,14 @@ TEST(WorkFile, AppendedAndReadLineByLine) {
     raws.clear();
     numbers.clear();
     levels.clear();
-    while (NextWorkLine(state, work, cursor, line)) {
+    while (NextWorkLine(work, cursor, line)) {
       texts.push_back(line.text);
       raws.emplace_back(line.raw, line.rawLength);
-      numbers.push_back(state.sourceLineNumber);
-      levels.push_back(state.includeLevel);
-      EXPECT_EQ(state.foldedText, line.text);
-      EXPECT_EQ(std::string(state.workLine, state.workLineLength), raws.back());
-      EXPECT_EQ(state.foldedTextLength, line.rawLength);
+      numbers.push_back(line.number);
+      levels.push_back(line.level);
+      EXPECT_EQ(line.index, static_cast<int32_t>(texts.size() - 1));
+      EXPECT_EQ(line.textLength, line.rawLength);
+      EXPECT_EQ(line.kept, nullptr);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"START LDA #1 ", ".INCLUDE X\n", "@ NOP\n", ""}));
     EXPECT_EQ(raws, (std::vector<std::string>{"start lda #1 ; one\n", ".include x\n", "@ nop\n", ""}));
@@ -181,12 +186,11 @@ TEST(WorkFile, UnchangedLinesAreReadInPlace) {
   EXPECT_EQ(own, (std::vector<int>{0, 1, 0, 0}));
   EXPECT_EQ(work.folded.size, 16u);  // the one copy, terminated
   EndWorkLines(work);
-  AssemblyState state;
   WorkCursor cursor;
   PassLine line;
   std::vector<std::string> texts;
   std::vector<bool> inPlace;
-  while (NextWorkLine(state, work, cursor, line)) {
+  while (NextWorkLine(work, cursor, line)) {
     texts.push_back(line.text);
     inPlace.push_back(line.text == line.raw);
   }

@@ -1,12 +1,12 @@
-#include "cpu6502/strict_checks.h"
+#include "line/strict_checks.h"
 
 #include "common/chars.h"
 #include "cpu6502/tables.h"
+#include "line/line_processor.h"
 
-ErrorCode CheckStrictRules(AssemblyState& state, const char* text) {
-  const std::size_t index = static_cast<std::size_t>(state.lineIndex);
-  if (state.lineIndex < 0 || index >= state.decodedLines.size()) return ERR_NONE;
-  const DecodedLine& line = state.decodedLines[index];
+ErrorCode CheckStrictRules(AssemblyState& state, const PassLine& passLine) {
+  const char* text = passLine.text;
+  const DecodedLine line = DecodedFormOf(state, passLine);
   const uint8_t rules = state.options.strictRules | state.options.warnRules;
   if ((rules & STRICT_LABEL) != 0 && line.labelId >= 0) {
     std::size_t length = static_cast<std::size_t>(SkipName(text) - text);

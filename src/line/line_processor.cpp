@@ -1,9 +1,10 @@
-#include "cpu6502/line_processor.h"
+#include "line/line_processor.h"
 
 #include <cstring>
 #include <string>
 
 #include "cpu6502/encoder.h"
+#include "line/program.h"
 #include "directives/control.h"
 #include "expr/evaluator.h"
 #include "common/chars.h"
@@ -14,15 +15,15 @@
 namespace {
 
 // "*= expression": moves the location counter, also when the expression fails.
-ErrorCode AssignOrigin(AssemblyState& state) {
-  const char* p = SkipBlanks(state.lineCursor + 1);
+ErrorCode AssignOrigin(AssemblyState& state, const PassLine& line, const char* at) {
+  const char* p = SkipBlanks(at + 1);
   if (*p != '=') return ERR_SYNTAX;
   p = SkipBlanks(p + 1);
   state.lineFlags |= LF_SHOW_ADDRESS;
   std::string buffer;
   const char* operand = ReplaceLocationStar(state, p, buffer);
   int32_t value = 0;
-  ErrorCode code = EvaluateExpression(state, operand, &value);
+  ErrorCode code = EvaluateExpression(state, line, operand, &value);
   state.locationCounter = value;
   state.lineFlags |= LF_ORIGIN_SET;
   return code;
@@ -63,10 +64,9 @@ void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line)
   }
 }
 
-ErrorCode RunLine(AssemblyState& state, const char* text, const DecodedLine& line) {
+ErrorCode RunLine(AssemblyState& state, const PassLine& passLine, const DecodedLine& line) {
   state.lineIsInstruction = false;
-  state.lineCursor = text;
-  if (line.kind == LINE_EMPTY) return ERR_NONE;
+  if (line.kind == LINE_EMPTY || line.kind == LINE_PENDING) return ERR_NONE;
   if (line.kind == LINE_UNKNOWN_LABEL) return ERR_SYNTAX;  // nothing else on the line is processed
 
   if (line.labelId >= 0) {
@@ -81,11 +81,11 @@ ErrorCode RunLine(AssemblyState& state, const char* text, const DecodedLine& lin
     RecordAnonymousLabel(state, state.locationCounter);
   }
 
-  state.lineCursor = text + line.restOffset;
+  const char* rest = passLine.text + line.restOffset;
   switch (line.kind) {
-    case LINE_DIRECTIVE: return RunDirective(state, line.directive);
-    case LINE_ORIGIN: return AssignOrigin(state);
-    case LINE_INSTRUCTION: return RunInstruction(state, line.plan, state.lineCursor);
+    case LINE_DIRECTIVE: return RunDirective(state, passLine, line.directive, rest);
+    case LINE_ORIGIN: return AssignOrigin(state, passLine, rest);
+    case LINE_INSTRUCTION: return RunInstruction(state, passLine, line.plan, rest);
     default: return ERR_NONE;
   }
 }
@@ -95,12 +95,22 @@ bool IsEquLine(const DecodedLine& line) {
   return line.kind == LINE_DIRECTIVE && line.directive == kEqu;
 }
 
-// True when no line after the work-file line `index` sets the current label
-// again: the lines up to the next named label line (or END) hold no .EQU.
-bool LastSettingLine(const AssemblyState& state, std::size_t index) {
+// True when no line from `next` on sets the current label again: the lines
+// up to the next named label line (or END) hold no .EQU. The kept forms are
+// read as far as the lines were read; a program read afresh decodes them.
+bool LastSettingLine(const AssemblyState& state, const WorkFile& work, WorkCursor next) {
   static const int kEnd = LookUpDirective(".END");
-  for (std::size_t i = index + 1; i < state.decodedLines.size(); ++i) {
-    const DecodedLine& line = state.decodedLines[i];
+  PassLine following;
+  while (NextWorkLine(work, next, following)) {
+    DecodedLine decoded;
+    if (const DecodedLine* kept = KeptLineAt(state.program, following.index)) {
+      decoded = *kept;
+    } else if (state.program.afresh) {
+      DecodeLine(state, following.text, decoded);
+    } else {
+      return true;
+    }
+    const DecodedLine& line = decoded;
     if (line.labelId >= 0) return true;
     if (line.kind == LINE_DIRECTIVE && line.directive == kEnd) return true;
     if (IsEquLine(line)) return false;
@@ -184,11 +194,10 @@ const char* FirstUnknownName(const AssemblyState& state, const char* p, std::siz
 
 }  // namespace
 
-LineDetail DiagnosticDetail(const AssemblyState& state, ErrorCode code, const char* text) {
+LineDetail DiagnosticDetail(AssemblyState& state, const PassLine& passLine, ErrorCode code) {
   LineDetail detail;
-  const std::size_t index = static_cast<std::size_t>(state.lineIndex);
-  if (state.lineIndex < 0 || index >= state.decodedLines.size()) return detail;
-  const DecodedLine& line = state.decodedLines[index];
+  const char* text = passLine.text;
+  const DecodedLine line = DecodedFormOf(state, passLine);
   const std::size_t operand = OperandOffset(line, text);
   if (code == ERR_SYMBOL_NOT_FOUND) {
     std::size_t length = 0;
@@ -208,51 +217,41 @@ LineDetail DiagnosticDetail(const AssemblyState& state, ErrorCode code, const ch
   return detail;
 }
 
-bool LineChangedAnEarlyValue(AssemblyState& state) {
+bool LineChangedAnEarlyValue(AssemblyState& state, const PassLine& passLine, const WorkFile& work, WorkCursor next) {
   // Almost every line changes nothing that a line before it read: one test.
   const bool anonymous = AnonymousChangedAfterEarlyRead(state);
   if (!state.symbols.changedAfterEarlyRead && !anonymous) return false;
   state.symbols.changedAfterEarlyRead = false;
   state.anonymous.lastRecordChanged = false;
-  const std::size_t index = static_cast<std::size_t>(state.lineIndex);
-  if (state.lineIndex < 0 || index >= state.decodedLines.size()) return false;
-  const DecodedLine& line = state.decodedLines[index];
+  const DecodedLine line = DecodedFormOf(state, passLine);
   if (line.anonymousLabel && anonymous) return true;
   if (line.labelId < 0 && !IsEquLine(line)) return false;
   if (state.currentLabel < 0 || !SymbolChangedAfterEarlyRead(state, state.currentLabel)) return false;
-  return LastSettingLine(state, index);
+  return LastSettingLine(state, work, next);
 }
 
-std::size_t LineDecodingBytes(std::size_t lines) { return lines * sizeof(DecodedLine); }
-
-void StartLineDecoding(AssemblyState& state, std::size_t lines) {
-  state.decodedLines = RunVector<DecodedLine>(RunAllocator<DecodedLine>(state.runMemory));
-  state.decodedLines.reserve(lines);  // filled as pass 2 reads the lines, in order
-  state.decodedLinesWanted = lines;
+DecodedLine DecodedFormOf(AssemblyState& state, const PassLine& line) {
+  if (const DecodedLine* kept = KeptLineOf(state.program, line)) return *kept;
+  DecodedLine decoded;
+  DecodeLine(state, line.text, decoded);
+  decoded.plan.trailing = state.trailingSeen;
+  return decoded;
 }
 
-ErrorCode ProcessLine(AssemblyState& state, const char* text) {
-  // A line of the work file is decoded the first time it is processed (the
-  // passes read the lines in order, so it is the next one to decode); any
-  // other text, one that is not the current work-file line's, every time.
-  const std::size_t index = static_cast<std::size_t>(state.lineIndex);
-  if (state.lineIndex >= 0 && index < state.decodedLinesWanted && text == state.foldedText) {
-    if (index < state.decodedLines.size()) return RunLine(state, text, state.decodedLines[index]);
-    if (index == state.decodedLines.size()) {
-      state.decodedLines.emplace_back();
-      DecodeLine(state, text, state.decodedLines.back());
-      // The trailing rule: the first run of the line notes where its
-      // operands end, and its decoded form keeps what it found.
-      const bool note = ((state.options.strictRules | state.options.warnRules) & STRICT_TRAILING) != 0;
-      state.noteTrailing = note;
-      state.trailingSeen = false;
-      const ErrorCode code = RunLine(state, text, state.decodedLines.back());
-      if (note) state.decodedLines[index].plan.trailing = state.trailingSeen;
-      state.noteTrailing = false;
-      return code;
-    }
-  }
-  DecodedLine line;
-  DecodeLine(state, text, line);
-  return RunLine(state, text, line);
+ErrorCode ProcessLine(AssemblyState& state, const PassLine& line) {
+  // The trailing rule: a line's reading notes where its operands end; a kept
+  // line is read so on its first reading only, and its decoded form keeps
+  // what it found.
+  const bool note = ((state.options.strictRules | state.options.warnRules) & STRICT_TRAILING) != 0;
+  DecodedLine* kept = KeptLineOf(state.program, line);
+  if (kept != nullptr && kept->kind != LINE_PENDING) return RunLine(state, line, *kept);
+  DecodedLine decoded;
+  DecodedLine& form = kept != nullptr ? *kept : decoded;
+  DecodeLine(state, line.text, form);
+  state.noteTrailing = note;
+  state.trailingSeen = false;
+  const ErrorCode code = RunLine(state, line, form);
+  if (note) form.plan.trailing = state.trailingSeen;
+  state.noteTrailing = false;
+  return code;
 }

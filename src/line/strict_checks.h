@@ -2,9 +2,10 @@
 #pragma once
 
 #include "common/state.h"
+#include "expr/pass_line.h"
 
 // After ProcessLine in pass 4, for a line without an error of its own: the
 // first rule the line breaks among those asked for (label, then range, as
 // the encoder and the lists noted it in state.strictFinding, then trailing
-// text, as the line's first processing noted it in its decoded form), or ERR_NONE.
-ErrorCode CheckStrictRules(AssemblyState& state, const char* text);
+// text, as the line's reading noted it in its decoded form), or ERR_NONE.
+ErrorCode CheckStrictRules(AssemblyState& state, const PassLine& line);
