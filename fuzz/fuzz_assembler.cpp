@@ -1,5 +1,6 @@
 // libFuzzer target: one whole assembly run per input, in a fresh directory,
-// its buffers split between a block of the run's memory and the heap.
+// then the same run reading every line afresh, compared with it;
+// each run's buffers split between a block of its memory and the heap.
 //
 // The input is a source tree. Its bytes are cut at each line "#--FILE--" into
 // the main source prog.orv and up to two included files INC1.INC and INC2.INC.
@@ -17,7 +18,10 @@
 //   - nothing but the sources and PROG.<known extension> is left (no
 //     temporary file of an output either);
 //   - with status 0, the log, the listing, the raw object file and the dump
-//     exist, and the log reports no error (an error in any pass fails the run).
+//     exist, and the log reports no error (an error in any pass fails the run);
+//   - the same run reading every line afresh (keeping no decoded line and no
+//     token) gives the same status, console text, diagnostics and files,
+//     byte for byte.
 // A broken rule aborts, and libFuzzer keeps the input. The sanitizers the target
 // is built with catch the rest.
 //
@@ -31,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -38,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/driver.h"
@@ -86,6 +92,8 @@ std::vector<std::string> TakeOptions(std::string& all, bool* includeFolder) {
 
 std::string g_root;  // parent of the per-run directories
 std::FILE* g_devNull = nullptr;
+std::FILE* g_console = nullptr;  // what a run writes to the console
+std::FILE* g_errors = nullptr;   // and its diagnostics
 unsigned long g_runNumber = 0;
 
 void Fail(const char* what, const std::string& detail) {
@@ -191,6 +199,109 @@ std::vector<SourceFile> SplitInput(const uint8_t* data, std::size_t size, std::v
   return files;
 }
 
+// The whole text of a stream the run wrote, from its start.
+std::string StreamText(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  char block[4096];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  return text;
+}
+
+void EmptyStream(std::FILE* f) {
+  std::fflush(f);
+  if (ftruncate(fileno(f), 0) != 0) Fail("ftruncate", "");
+  std::rewind(f);
+}
+
+// What one run gave: its status, its console and diagnostics, and every file
+// it left, by name.
+struct RunResult {
+  int status = 0;
+  std::string console;
+  std::string errors;
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+// One run in a fresh directory `dir`, checked against every rule above; the
+// directory is removed after. With `afresh`, the run reads every line of the
+// program afresh, keeping no decoded line and no token.
+RunResult RunOnce(const std::string& dir, const std::vector<SourceFile>& files, const std::vector<const char*>& argv,
+                  std::size_t size, bool afresh) {
+  if (mkdir(dir.c_str(), 0700) != 0) Fail("cannot create", dir);
+  char previous[4096];
+  if (getcwd(previous, sizeof previous) == nullptr) Fail("getcwd", "");
+  if (chdir(dir.c_str()) != 0) Fail("cannot enter", dir);
+
+  for (const SourceFile& f : files) {
+    if (f.name.compare(0, 4, "lib/") == 0 && mkdir("lib", 0700) != 0 && errno != EEXIST) Fail("cannot create", "lib");
+    WriteFile(f.name, f.text);
+  }
+
+  EmptyStream(g_console);
+  EmptyStream(g_errors);
+  // Sources this small get no block of the run's memory; one is made here,
+  // of a size that follows the input, so that the run's buffers lie partly
+  // in it and partly on the heap, as in a large run whose estimates fall short.
+  RunResult result;
+  {
+    AssemblyState state;
+    state.program.afresh = afresh;
+    const std::size_t blockSize = 64 + size * 3 % (256 * 1024);
+    if (!MakeRunBlock(state.runMemory, blockSize)) Fail("no block of the run's memory", std::to_string(blockSize));
+    OutAttach(state.console, g_console);
+    state.errorStream = g_errors;
+    result.status = RunAssembler(state, static_cast<int>(argv.size()), argv.data(), g_devNull);
+    OutClose(state.console);
+    OutClose(state.diagnostics);
+  }
+  result.console = StreamText(g_console);
+  result.errors = StreamText(g_errors);
+  const int status = result.status;
+
+  if (status != 0 && status != 1) Fail("exit status", std::to_string(status));
+  if (access("PROG.aux", F_OK) == 0) Fail("work file left:", "PROG.aux");
+  for (const SourceFile& f : files) {
+    std::string now;
+    if (!ReadFile(f.name, now)) Fail("source removed:", f.name);
+    if (now != f.text) Fail("source changed:", f.name);
+  }
+  std::vector<std::string> names = ListDirectory(".");
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    bool known = false;
+    for (const SourceFile& f : files) known = known || name == f.name;
+    for (const char* out : kOutputNames) known = known || name == out;
+    if (name == "lib" && files.size() > 1 && files[1].name.compare(0, 4, "lib/") == 0) {
+      for (const std::string& inside : ListDirectory("lib")) {
+        bool source = false;
+        for (const SourceFile& f : files) source = source || "lib/" + inside == f.name;
+        if (!source) Fail("unexpected file left:", "lib/" + inside);
+      }
+      continue;
+    }
+    if (!known) Fail("unexpected file left:", name);
+    if (!IsRegularFile(name)) Fail("not a regular file:", name);
+    std::string text;
+    if (!ReadFile(name, text)) Fail("cannot read", name);
+    result.files.emplace_back(name, text);
+  }
+  if (status == 0) {
+    for (const char* out : {"PROG.log", "PROG.lst", "PROG.h6x", "PROG.h65"}) {
+      if (!IsRegularFile(out)) Fail("completed run without", out);
+    }
+    std::string log;
+    if (ReadFile("PROG.log", log) && log.find("\n    ERROR! ") != std::string::npos)
+      Fail("status 0 after an error in", "PROG.log");
+  }
+
+  if (chdir(previous) != 0) Fail("cannot leave", dir);
+  RemoveTree(dir);
+  return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -212,6 +323,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   g_devNull = std::fopen("/dev/null", "w+");
   if (g_devNull == nullptr) Fail("cannot open", "/dev/null");
+  g_console = std::tmpfile();
+  g_errors = std::tmpfile();
+  if (g_console == nullptr || g_errors == nullptr) Fail("cannot create", "the console's files");
   return 0;
 }
 
@@ -230,64 +344,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (NamesPseudoFiles(f.text)) return -1;  // not added to the corpus
   }
 
-  std::string dir = g_root + "/run" + std::to_string(++g_runNumber);
-  if (mkdir(dir.c_str(), 0700) != 0) Fail("cannot create", dir);
-  char previous[4096];
-  if (getcwd(previous, sizeof previous) == nullptr) Fail("getcwd", "");
-  if (chdir(dir.c_str()) != 0) Fail("cannot enter", dir);
-
-  for (const SourceFile& f : files) {
-    if (f.name.compare(0, 4, "lib/") == 0 && mkdir("lib", 0700) != 0 && errno != EEXIST) Fail("cannot create", "lib");
-    WriteFile(f.name, f.text);
-  }
-
   std::vector<const char*> argv = {"orvik"};
   for (const std::string& o : options) argv.push_back(o.c_str());
   argv.push_back("prog.orv");
-  std::rewind(g_devNull);
-  // Sources this small get no block of the run's memory; one is made here,
-  // of a size that follows the input, so that the run's buffers lie partly
-  // in it and partly on the heap, as in a large run whose estimates fall short.
-  AssemblyState state;
-  const std::size_t blockSize = 64 + size * 3 % (256 * 1024);
-  if (!MakeRunBlock(state.runMemory, blockSize)) Fail("no block of the run's memory", std::to_string(blockSize));
-  OutAttach(state.console, g_devNull);
-  state.errorStream = g_devNull;
-  int status = RunAssembler(state, static_cast<int>(argv.size()), argv.data(), g_devNull);
-  OutClose(state.console);
-
-  if (status != 0 && status != 1) Fail("exit status", std::to_string(status));
-  if (access("PROG.aux", F_OK) == 0) Fail("work file left:", "PROG.aux");
-  for (const SourceFile& f : files) {
-    std::string now;
-    if (!ReadFile(f.name, now)) Fail("source removed:", f.name);
-    if (now != f.text) Fail("source changed:", f.name);
+  ++g_runNumber;
+  const RunResult kept = RunOnce(g_root + "/run" + std::to_string(g_runNumber), files, argv, size, false);
+  // The same run reading every line afresh gives the same bytes everywhere.
+  const RunResult afresh = RunOnce(g_root + "/afresh" + std::to_string(g_runNumber), files, argv, size, true);
+  if (afresh.status != kept.status) Fail("read afresh, another status:", std::to_string(afresh.status));
+  if (afresh.console != kept.console) Fail("read afresh, another console text", "");
+  if (afresh.errors != kept.errors) Fail("read afresh, other diagnostics", "");
+  if (afresh.files.size() != kept.files.size()) Fail("read afresh, other files", "");
+  for (std::size_t i = 0; i < kept.files.size(); ++i) {
+    if (afresh.files[i].first != kept.files[i].first) Fail("read afresh, another file:", afresh.files[i].first);
+    if (afresh.files[i].second != kept.files[i].second) Fail("read afresh, other bytes in", kept.files[i].first);
   }
-  for (const std::string& name : ListDirectory(".")) {
-    bool known = false;
-    for (const SourceFile& f : files) known = known || name == f.name;
-    for (const char* out : kOutputNames) known = known || name == out;
-    if (name == "lib" && files.size() > 1 && files[1].name.compare(0, 4, "lib/") == 0) {
-      for (const std::string& inside : ListDirectory("lib")) {
-        bool source = false;
-        for (const SourceFile& f : files) source = source || "lib/" + inside == f.name;
-        if (!source) Fail("unexpected file left:", "lib/" + inside);
-      }
-      continue;
-    }
-    if (!known) Fail("unexpected file left:", name);
-    if (!IsRegularFile(name)) Fail("not a regular file:", name);
-  }
-  if (status == 0) {
-    for (const char* out : {"PROG.log", "PROG.lst", "PROG.h6x", "PROG.h65"}) {
-      if (!IsRegularFile(out)) Fail("completed run without", out);
-    }
-    std::string log;
-    if (ReadFile("PROG.log", log) && log.find("\n    ERROR! ") != std::string::npos)
-      Fail("status 0 after an error in", "PROG.log");
-  }
-
-  if (chdir(previous) != 0) Fail("cannot leave", dir);
-  RemoveTree(dir);
   return 0;
 }

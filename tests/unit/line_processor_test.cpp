@@ -213,6 +213,29 @@ TEST(LineProcessor, ProcessesTheTextItIsGiven) {
   EXPECT_EQ(Bytes(state), (std::vector<int>{0xEA}));
 }
 
+// Read afresh, the program keeps no decoded line and no token: every reading
+// decodes and lexes the line again, with the same result.
+TEST(LineProcessor, AProgramReadAfreshKeepsNothing) {
+  AssemblyState state = NewState(2);
+  state.program.afresh = true;
+  WorkFile work;
+  AppendWorkLine(work, 0, 1, " LDA #1+2\n", 10);
+  EndWorkLines(work);
+  StartProgram(state, work.lines.size());
+  for (int reading = 0; reading < 2; ++reading) {
+    WorkCursor cursor;
+    PassLine line;
+    ASSERT_TRUE(NextPassLine(state, work, cursor, line));
+    EXPECT_EQ(line.kept, nullptr);
+    state.lineCodeLength = 0;
+    EXPECT_EQ(ProcessLine(state, line), ERR_NONE);
+    EXPECT_EQ(Bytes(state), (std::vector<int>{0xA9, 0x03}));
+  }
+  EXPECT_TRUE(state.program.lines.empty());
+  EXPECT_TRUE(state.program.tokens.tokens.empty());
+  EXPECT_TRUE(state.program.tokens.expressions.empty());
+}
+
 TEST(LineProcessor, EquLineShowsTheValueNotTheAddress) {
   AssemblyState state = NewState(3);
   EXPECT_EQ(Process(state, "VALUE .EQU *+2\n"), ERR_NONE);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -117,8 +118,11 @@ struct OrvikRun {
 // Runs the assembler in process, in `dir`, with `args` after the program name
 // and `input` on standard input (for the prompt); SOURCE_DATE_EPOCH is set to
 // `epoch`. Returns the exit status and everything written to the console.
+// With `afresh`, the run reads every line of the program afresh, keeping no
+// decoded line and no token.
 inline OrvikRun RunOrvikIn(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                           const std::string& input = std::string(), const char* epoch = kTestEpoch) {
+                           const std::string& input = std::string(), const char* epoch = kTestEpoch,
+                           bool afresh = false) {
   namespace fs = std::filesystem;
   std::vector<const char*> argv = {"orvik"};
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -142,7 +146,17 @@ inline OrvikRun RunOrvikIn(const std::filesystem::path& dir, const std::vector<s
   const fs::path before = fs::current_path();
   fs::current_path(dir);
   SetEnvironment("SOURCE_DATE_EPOCH", epoch);
-  run.status = RunOrvikWithErrors(static_cast<int>(argv.size()), argv.data(), in, console, errors);
+  if (afresh) {
+    auto state = std::make_unique<AssemblyState>();
+    state->program.afresh = true;
+    OutAttach(state->console, console);
+    state->errorStream = errors;
+    run.status = RunAssembler(*state, static_cast<int>(argv.size()), argv.data(), in);
+    OutClose(state->console);
+    OutClose(state->diagnostics);
+  } else {
+    run.status = RunOrvikWithErrors(static_cast<int>(argv.size()), argv.data(), in, console, errors);
+  }
   SetEnvironment("SOURCE_DATE_EPOCH", kTestEpoch);
   fs::current_path(before);
   std::rewind(console);
