@@ -17,6 +17,7 @@
 #include "common/structured.h"
 #include "common/title.h"
 #include "line/line_processor.h"
+#include "line/memory_plan.h"
 #include "line/strict_checks.h"
 #include "driver/command_line.h"
 #include "line/program.h"
@@ -133,30 +134,6 @@ void ResetForPass(AssemblyState& state, int pass) {
       break;
   }
   if (pass >= 2) SetCommandLineDefines(state);
-}
-
-// Room for the expansion of a source of this size: its text and a tag per
-// line, twice (as read and prepared), and an entry per line, assuming lines
-// of 20 characters or more (up to a cap; included files and longer sources
-// grow the buffers). The run's block is sized for these and for what the
-// later passes keep of as many lines; only what is used is ever touched.
-void ReserveWorkFile(AssemblyState& state, WorkFile& work, const std::string& sourcePath) {
-  constexpr uint64_t kCap = uint64_t{64} << 20;
-  PathInfo info = QueryPath(sourcePath);
-  if (info.kind != PATH_REGULAR || info.size == 0) return;
-  const std::size_t size = static_cast<std::size_t>(info.size < kCap ? info.size : kCap);
-  const std::size_t text = size + size / 2 + 4096;
-  const std::size_t folded = size + size / 8 + 4096;
-  const std::size_t lines = size / 20 + 256;
-  constexpr std::size_t kPieces = 8;  // each piece may lose a few bytes to alignment
-  ReserveRunMemory(state.runMemory, text + folded + lines * sizeof(WorkLine) + ProgramBytes(lines) + ObjectRowBytes(lines) +
-                                        kPieces * alignof(std::max_align_t));
-  work.data.block = state.runMemory.block.get();
-  work.folded.block = state.runMemory.block.get();
-  work.lines = RunVector<WorkLine>(RunAllocator<WorkLine>(state.runMemory));
-  ReserveText(work.data, text);
-  ReserveText(work.folded, folded);
-  work.lines.reserve(lines);
 }
 
 // Ends a run that fails after the log exists; the log is closed last, at the
@@ -397,17 +374,6 @@ void FinishRun(AssemblyState& state, int pass4Errors) {
   if (state.optionFlags & OPT_STATS) WriteOpcodeSummary(state);
 }
 
-// Frees what the run holds in memory, so that the end of a run that ran out
-// of it can still report and commit its log.
-void ReleaseRunMemory(AssemblyState& state) {
-  state.symbols = SymbolTable{};
-  state.anonymous = AnonymousLabelTable{};
-  state.object = ObjectData{};
-  ReleaseProgram(state.program);
-  state.lineCode.clear();
-  state.lineCode.shrink_to_fit();
-}
-
 // The end of every run that got as far as its outputs: every completed
 // output takes its place, then the log, which is closed last so that it can
 // name each file that failed; then another run of the source may start.
@@ -432,7 +398,7 @@ void EndRun(AssemblyState& state, bool withDepfile) {
 // log, the log committed, every other file of the run removed. Nothing here
 // needs memory: what it writes has its room already.
 int EndOutOfMemory(AssemblyState& state) {
-  ReleaseRunMemory(state);
+  ReleaseRunBuffers(state);
   ReportOutOfMemory(state);
   OutDiscard(state.listing);
   OutDiscard(state.rawObject);
@@ -457,7 +423,7 @@ int Assemble(AssemblyState& state) {
   state.maxIncludeLevel = 0;
   for (int32_t& n : state.levelLineNumbers) n = 0;
   if (!CheckWorkFileName(state, workName)) return 1;
-  ReserveWorkFile(state, work, state.sourcePath);
+  PlanRunMemory(state, work, state.sourcePath);
   ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, work);
   if (expanded.failure != EXPAND_OK) {
     ReportExpandFailure(state, expanded);
@@ -475,12 +441,6 @@ int Assemble(AssemblyState& state) {
     return 1;
   }
   EndWorkLines(work);
-  // A program whose text comes through its includes got no block from its
-  // main file's size: the passes' buffers get one now, sized from the lines
-  // the expansion gave (nothing happens when the run has a block already).
-  const std::size_t lines = work.lines.size();
-  ReserveRunMemory(state.runMemory, ProgramBytes(lines) + ObjectRowBytes(lines) +
-                                        4 * alignof(std::max_align_t));
 
   if (!OpenOutput(state, state.log, DerivedName(state, ".log"))) {
     DeleteWorkFile(state);

@@ -196,6 +196,13 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
   if (!OpenIncluded(state, ctx, name, writtenName, includerDirectory, level, source)) {
     return {EXPAND_OPEN_FAILED, level, name, includer, includeLine, column};
   }
+  // The run's memory and the work file's room grow with each included file
+  // before its lines come (the source's own are planned before the expansion).
+  if (level > 0) {
+    const uint64_t bytes = source.text != nullptr ? source.text->text.size() : source.reader.size;
+    ExpectSource(state.runMemory, bytes);
+    ExpectWorkText(work, bytes);
+  }
   int32_t inclusion = -1;
   SourceMap& map = state.sourceMap;
   if (map.kept) {

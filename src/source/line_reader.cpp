@@ -33,6 +33,7 @@ bool LineReaderOpen(LineReader& reader, const std::string& name) {
   PathInfo info = QueryPath(name);
   if (info.kind != PATH_REGULAR) return false;
   reader.identity = info.identity;
+  reader.size = info.size;
   errno = 0;
   reader.stream = std::fopen(name.c_str(), "rb");
   // Without memory to open it, the file is there all the same.

@@ -28,6 +28,7 @@ struct LineReader {
   std::size_t lineSize = 0;
   bool lineMayHoldNul = false;  // false when the current line surely holds no NUL byte
   FileIdentity identity;    // of the file opened
+  uint64_t size = 0;        // its size when opened
   // A line may hold at most this many bytes as read; one longer is not read
   // on (whatever its bytes, NUL bytes included), and tooLong is set.
   std::size_t maxLineBytes = SIZE_MAX;

@@ -47,7 +47,7 @@ void EnterLine(AssemblyState& state, const PassLine& line) {
 void ReserveText(TextBuffer& text, std::size_t capacity) {
   if (capacity <= text.capacity) return;
   std::unique_ptr<char[]> owned;
-  char* bigger = static_cast<char*>(TakeRunMemory(text.block, capacity));
+  char* bigger = static_cast<char*>(TakeRunMemory(text.blocks, capacity));
   if (bigger == nullptr) {
     owned.reset(new char[capacity]);
     bigger = owned.get();
@@ -67,6 +67,60 @@ char* ExtendText(TextBuffer& text, std::size_t count) {
   char* at = text.bytes + text.size;
   text.size += count;
   return at;
+}
+
+namespace {
+
+// Room for the expansion of `bytes` bytes of source: its text and a tag per
+// line, twice (as read and prepared), and an entry per line, assuming lines
+// of 20 characters or more (up to a cap: longer sources grow the buffers).
+struct WorkRoom {
+  std::size_t text;
+  std::size_t folded;
+  std::size_t lines;
+};
+
+WorkRoom RoomFor(uint64_t bytes) {
+  constexpr uint64_t kCap = uint64_t{64} << 20;
+  const std::size_t size = static_cast<std::size_t>(bytes < kCap ? bytes : kCap);
+  return {size + size / 2 + 4096, size + size / 8 + 4096, size / 20 + 256};
+}
+
+// At least `more` bytes more room in `text`, growing it twofold at least.
+void ReserveMore(TextBuffer& text, std::size_t more) {
+  if (text.capacity - text.size >= more) return;
+  const std::size_t wanted = text.size + more;
+  ReserveText(text, wanted > 2 * text.capacity ? wanted : 2 * text.capacity);
+}
+
+}  // namespace
+
+std::size_t WorkFileBytes(uint64_t bytes) {
+  const WorkRoom room = RoomFor(bytes);
+  return room.text + room.folded + room.lines * sizeof(WorkLine);
+}
+
+std::size_t WorkFileLines(uint64_t bytes) { return RoomFor(bytes).lines; }
+
+void StartWorkFile(WorkFile& work, const RunMemory& memory, uint64_t bytes) {
+  work.data.blocks = memory.blocks.get();
+  work.folded.blocks = memory.blocks.get();
+  work.lines = RunVector<WorkLine>(RunAllocator<WorkLine>(memory));
+  if (bytes == 0) return;
+  const WorkRoom room = RoomFor(bytes);
+  ReserveText(work.data, room.text);
+  ReserveText(work.folded, room.folded);
+  work.lines.reserve(room.lines);
+}
+
+void ExpectWorkText(WorkFile& work, uint64_t bytes) {
+  const WorkRoom room = RoomFor(bytes);
+  ReserveMore(work.data, room.text);
+  ReserveMore(work.folded, room.folded);
+  if (work.lines.capacity() - work.lines.size() < room.lines) {
+    const std::size_t wanted = work.lines.size() + room.lines;
+    work.lines.reserve(wanted > 2 * work.lines.capacity() ? wanted : 2 * work.lines.capacity());
+  }
 }
 
 void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text, std::size_t length) {

@@ -73,14 +73,14 @@ static_assert(sizeof(WorkLine) == 8, "one per line of the work file");
 
 // Text that grows at its end. Appending copies the new bytes and nothing
 // else: no terminator is kept and no byte is cleared beforehand.
-// Its room comes from the run's block first when it has one, from the heap
+// Its room comes from the run's blocks first when it has them, from the heap
 // otherwise.
 struct TextBuffer {
-  char* bytes = nullptr;          // `owned`, or a piece of the run's block
+  char* bytes = nullptr;          // `owned`, or a piece of a block of the run
   std::unique_ptr<char[]> owned;  // the room taken from the heap, if any
   std::size_t size = 0;
   std::size_t capacity = 0;
-  RunBlock* block = nullptr;
+  RunBlocks* blocks = nullptr;
 };
 // Makes room for `capacity` bytes in all.
 void ReserveText(TextBuffer& text, std::size_t capacity);
@@ -96,6 +96,17 @@ struct WorkFile {
   RunVector<WorkLine> lines;
   bool lineOpen = false;  // the last line lacks its line end
 };
+
+// The room StartWorkFile reserves for a source of `bytes` bytes, in bytes,
+// and the lines it expects such a source to have.
+std::size_t WorkFileBytes(uint64_t bytes);
+std::size_t WorkFileLines(uint64_t bytes);
+// Makes the work file take its room from `memory`, with room for the
+// expansion of a source of `bytes` bytes.
+void StartWorkFile(WorkFile& work, const RunMemory& memory, uint64_t bytes);
+// Makes room for `bytes` more bytes of source (a file about to be included),
+// growing each buffer at least twofold when it grows.
+void ExpectWorkText(WorkFile& work, uint64_t bytes);
 
 // Appends line `number` of a file at include level `level`, whose text is
 // `length` characters: its tag and text to `data`, its prepared text to
