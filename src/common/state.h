@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/outfile.h"
+#include "common/passes.h"
 #include "common/platform.h"
 #include "common/run_memory.h"
 
@@ -15,12 +16,8 @@
 enum : uint32_t {
   LF_ORIGIN_SET = 0x01,
   LF_END_SEEN = 0x02,
-  LF_WARNING = 0x04,
-  LF_ERROR = 0x08,
   LF_SHOW_ADDRESS = 0x10,
-  LF_BRANCH_RANGE = 0x20,
   LF_BRANCH_PAGE_CROSS = 0x40,
-  LF_BAD_ROM_SIZE = 0x80,
 };
 
 // Listing and output options set by LIST, NOLIST, PAGE, PRINT and FILES.
@@ -28,8 +25,6 @@ enum : uint32_t {
   OPT_LIST = 0x001,
   OPT_CYCLES = 0x002,
   OPT_XREF = 0x004,
-  OPT_H65 = 0x008,
-  OPT_H6X = 0x010,
   OPT_INTHEX = 0x020,
   OPT_MOTSREC = 0x040,
   OPT_CHKSUM = 0x080,
@@ -58,13 +53,6 @@ inline constexpr bool kDefaultSortOpcodesByCount = true;   // CSORT, at the star
 inline constexpr uint32_t kPass4OptionFlags = OPT_LIST;    // every other option is given again in pass 4
 inline constexpr int32_t kLowestAddressStart = 65535;      // before pass 4's first byte
 inline constexpr int32_t kHighestAddressStart = 0;
-
-// What a name read in an expression does to the symbol's references.
-enum ReferenceMode : int {
-  REF_NONE = 0,  // nothing (pass 3, and the listing's look at a label line)
-  REF_COUNT,     // counted (pass 2), to size the reference list
-  REF_RECORD,    // the referencing line recorded (pass 4)
-};
 
 // One named label of the program.
 struct SymbolEntry {
@@ -325,7 +313,7 @@ struct AssemblyState {
   std::string baseName;
 
   // --- pass control (driver) ---
-  int passNumber = 0;              // 1..4, set by the pass driver only
+  const PassRule* pass = &kPassRules[0];  // the current pass's row, set by the pass driver only
   ReferenceMode referenceMode = REF_NONE;  // set by the pass driver; the listing suspends it
   int32_t runningLineNumber = 0;   // line within the work file, per pass
   uint32_t lineFlags = 0;          // LF_ bits

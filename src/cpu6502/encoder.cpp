@@ -29,11 +29,6 @@ bool EndsAfterIndex(const char* p) {
   return OnlyBlanksOrComment(p);
 }
 
-ErrorCode Fail(AssemblyState& state, ErrorCode code) {
-  state.lineFlags |= LF_ERROR;
-  return code;
-}
-
 // The decimal count after an anonymous reference's direction letter; 0 when no
 // digit follows. Saturates well below the range where table index arithmetic
 // could overflow.
@@ -169,7 +164,7 @@ InstructionPlan PlanInstruction(const char* text) {
 
 ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const InstructionPlan& plan, const char* text) {
   state.lineIsInstruction = true;
-  if (plan.failure != ERR_NONE) return Fail(state, static_cast<ErrorCode>(plan.failure));
+  if (plan.failure != ERR_NONE) return static_cast<ErrorCode>(plan.failure);
   if (plan.implied) {
     if (state.noteTrailing && !OnlyBlanksOrComment(text + 3)) state.trailingSeen = true;
     EmitOpcode(state, plan.opcode);
@@ -190,11 +185,11 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
       while (IsDigit(*p)) ++p;
       if (!OnlyBlanksOrComment(p)) state.trailingSeen = true;
     }
-    if (value == -1 && state.passNumber == 4) return Fail(state, ERR_SYMBOL_NOT_FOUND);
+    if (value == -1 && state.pass->finalAddresses) return ERR_SYMBOL_NOT_FOUND;
   } else {
     // On failure the instruction is still built from the value given back.
     ErrorCode code = EvaluateExpression(state, line, operand, &value);
-    if (code != ERR_NONE) result = Fail(state, code);
+    if (code != ERR_NONE) result = code;
     // The first time the line is read, the lexer stops where the expression
     // ends: the index or nothing must follow.
     if (state.noteTrailing && (state.expressionEnd == nullptr || !EndsAfterIndex(state.expressionEnd)))
@@ -206,7 +201,7 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
   // Zero-page rule: a value of 0..255, or a negative one, keeps the zero-page
   // modes, which lie below their absolute counterparts.
   if (value > 255 || plan.forceAbsolute) requested &= kWideValueModes;
-  if (requested == 0) return Fail(state, ERR_INVALID_OPCODE);
+  if (requested == 0) return ERR_INVALID_OPCODE;
 
   uint8_t opcode = SelectOpcode(plan.row, requested);
   EmitOpcode(state, opcode);
@@ -223,8 +218,7 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
     const int32_t next = WrapAdd(state.locationCounter, 1);  // address of the next instruction
     if (plan.nameStart) {
       const int32_t offset = WrapSub(value, next);
-      if (state.passNumber == 4 && (offset > 127 || offset < -128)) {
-        state.lineFlags |= LF_BRANCH_RANGE;
+      if (state.pass->finalAddresses && (offset > 127 || offset < -128)) {
         state.branchOffset = offset;
         result = ERR_BRANCH_RANGE;
       } else {
@@ -235,7 +229,7 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
       operandLow = static_cast<uint8_t>(offset & 0xFF);
     } else if (!plan.immediate) {
       // A numeric target such as $1234 is refused; the opcode stays in the buffer.
-      return Fail(state, ERR_INVALID_OPCODE);
+      return ERR_INVALID_OPCODE;
     }
     // "#" followed by non-name text gives the offset byte itself.
   }
@@ -243,8 +237,7 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
   EmitCodeByte(state, operandLow);
 
   // (n),Y with its pointer at FF: the pointer's high byte would be read from 00.
-  if ((opcode & 0x1F) == 0x11 && state.passNumber == 4 && operandLow == 0xFF) {
-    state.lineFlags |= LF_WARNING;
+  if ((opcode & 0x1F) == 0x11 && state.pass->finalAddresses && operandLow == 0xFF) {
     return ERR_INDIRECT_CROSSES_PAGE;
   }
   if ((requested & kOneByteOperandModes) != 0) return result;
@@ -253,8 +246,7 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
 
   // JMP (nn) with nn at the end of a page: the processor reads the target's
   // high byte from the start of the same page.
-  if (opcode == 0x6C && state.passNumber == 4 && operandLow == 0xFF) {
-    state.lineFlags |= LF_WARNING;
+  if (opcode == 0x6C && state.pass->finalAddresses && operandLow == 0xFF) {
     return ERR_INDIRECT_CROSSES_PAGE;
   }
   return result;

@@ -52,9 +52,9 @@ ErrorCode DoAlign(AssemblyState& state, const PassLine& line, const char* operan
   int32_t count = 0;
   if (EvaluateExpression(state, line, operand, &count) != ERR_NONE) return ERR_SYNTAX;
   if (count < 1) {
-    // A count below 1 has no alignment; in pass 2 it may still depend on a
-    // symbol defined further on.
-    if (state.passNumber != 2) return ERR_WRONG_SIZE;
+    // A count below 1 has no alignment; while values are provisional it may
+    // still depend on a symbol defined further on.
+    if (!state.pass->provisional) return ERR_WRONG_SIZE;
     count = 1;
   }
   uint32_t s = static_cast<uint32_t>(state.lineStartAddress);
@@ -79,7 +79,7 @@ ErrorCode DoAlign(AssemblyState& state, const PassLine& line, const char* operan
 }
 
 void DoEcho(AssemblyState& state, const char* operand) {
-  if (state.passNumber == 2) WriteEcho(state, operand);
+  if (state.pass->echoes) WriteEcho(state, operand);
 }
 
 // The text after the first occurrence of `word`, or nullptr.
@@ -128,8 +128,7 @@ ErrorCode ParseFilesOptions(AssemblyState& state, const PassLine& line, const ch
     const char* word;
     uint32_t bit;
   } static constexpr kWords[] = {
-      {"XREF", OPT_XREF},       {"H65", OPT_H65},         {"H6X", OPT_H6X},
-      {"INTHEX", OPT_INTHEX},   {"MOTSREC", OPT_MOTSREC}, {"MOSHEX", OPT_MOSHEX},
+      {"XREF", OPT_XREF}, {"INTHEX", OPT_INTHEX}, {"MOTSREC", OPT_MOTSREC}, {"MOSHEX", OPT_MOSHEX},
   };
   for (const auto& w : kWords) {
     if (std::strstr(operand, w.word)) state.optionFlags |= w.bit;
@@ -143,7 +142,6 @@ ErrorCode ParseFilesOptions(AssemblyState& state, const PassLine& line, const ch
   int32_t size = 0;
   if (EvaluateExpression(state, line, p, &size) != ERR_NONE) {
     state.romSize = 0;
-    state.lineFlags |= LF_BAD_ROM_SIZE;
     return ERR_BAD_EXPRESSION;
   }
   state.romSize = size;
@@ -180,10 +178,7 @@ int LookUpDirective(const char* text) {
 }
 
 ErrorCode RunDirective(AssemblyState& state, const PassLine& line, int index, const char* at) {
-  if (index < 0) {
-    state.lineFlags |= LF_ERROR;
-    return ERR_UNKNOWN_DIRECTIVE;
-  }
+  if (index < 0) return ERR_UNKNOWN_DIRECTIVE;
   const char* p = at;
   if (*p == '.') ++p;
   while (IsLetter(*p)) ++p;

@@ -136,8 +136,8 @@ ErrorCode EmitFill(AssemblyState& state, const PassLine& line, const char* opera
   int32_t count = 0;
   ErrorCode code = EvaluateExpression(state, line, start, &count);
   if (code != ERR_NONE) return code;
-  // In pass 2 a count may depend on symbols not yet defined.
-  if (state.passNumber == 2 && count < 1) count = 1;
+  // A count may depend on symbols that have no value yet.
+  if (state.pass->provisional && count < 1) count = 1;
   if (count > 256 || count < 1) return ERR_WRONG_SIZE;
   const char* comma = std::strchr(start, ',');
   if (comma == nullptr) return ERR_SYNTAX;

@@ -39,47 +39,12 @@
 
 namespace {
 
-constexpr uint32_t CodeBit(ErrorCode code) { return 1u << code; }
-
 // The rule of --strict that reports `finding`.
 uint8_t StrictRuleOf(ErrorCode finding) {
   if (finding == ERR_BYTE_RANGE || finding == ERR_WORD_RANGE) return STRICT_RANGE;
   if (finding == ERR_TRAILING_TEXT) return STRICT_TRAILING;
   return STRICT_LABEL;
 }
-
-// How each of passes 2 to 4 treats its lines: pass 2 assigns addresses and
-// counts references, tolerating five errors; pass 3 assigns them again and
-// tolerates none; pass 4 writes the code and the listing and records the
-// references, and reports its errors without ending the run.
-struct PassRule {
-  int pass;
-  ReferenceMode references;
-  uint32_t ignoredCodes;          // codes that count as no error in this pass
-  ErrorCode warningCode;          // reported and counted as a warning (ERR_NONE: none)
-  int errorLimit;                 // the pass ends once more errors than this were reported
-  bool endsBeforeItsCode;         // END ends the pass before the END line's code is looked at
-  bool flagsPerLine;              // LineFlags start afresh on every line, not only with the pass
-  bool writesOutputs;             // each line's object record and listing rows
-  bool checksEarlyReads;          // a label read before its line, whose line then changes it, is an error
-  uint32_t flagsClearedByAnError;
-  void (*reportTooManyErrors)(AssemblyState&);
-};
-
-void NothingMore(AssemblyState&) {}
-
-constexpr PassRule kPassRules[] = {
-    {2, REF_COUNT, CodeBit(ERR_BRANCH_RANGE) | CodeBit(ERR_LABEL_TRUNCATED), ERR_NONE, 5, true, false, false, false,
-     LF_ERROR, ReportPass2Halt},
-    {3, REF_NONE, CodeBit(ERR_LABEL_TRUNCATED), ERR_NONE, 0, true, false, false, false, 0, NothingMore},
-    {4, REF_RECORD, 0, ERR_INDIRECT_CROSSES_PAGE, 5, false, true, true, true, LF_BRANCH_RANGE, ReportPass4Abort},
-};
-
-static_assert(sizeof kPassRules / sizeof kPassRules[0] == 3 && kPassRules[0].pass == 2 && kPassRules[1].pass == 3 &&
-                  kPassRules[2].pass == 4,
-              "a rule for each of passes 2, 3 and 4, in that order");
-
-const PassRule& RuleOf(int pass) { return kPassRules[pass - 2]; }
 
 // The names of -D, as if a line NAME .EQU VALUE stood before the source's
 // first line: in passes 2 to 4 each takes its value again, and the last is
@@ -93,47 +58,39 @@ void SetCommandLineDefines(AssemblyState& state) {
   }
 }
 
-// Everything each pass starts from, in the order of the lifecycle of the
-// run; a field not named for a pass keeps its value from the pass before.
+// Everything each pass starts from, by its row's RESET_ bits; a field not
+// named for a pass keeps its value from the pass before.
 void ResetForPass(AssemblyState& state, int pass) {
   EnterPass(state, pass);
+  const uint32_t resets = state.pass->resets;
   state.runningLineNumber = 1;
   for (int32_t& n : state.levelLineNumbers) n = 0;
   state.anonymousLabelCount = 0;
   state.lineFlags = 0;
-  switch (pass) {
-    case 1:
-      ResetSymbols(state);
-      state.warningCount = 0;
-      state.listingColumns = kDefaultListingColumns;
-      state.listingRows = kDefaultListingRows;
-      break;
-    case 2:
-      state.locationCounter = 0;
-      state.lineStartAddress = 0;
-      state.titleDirectiveText.clear();
-      state.sortSymbolsByName = kDefaultSortSymbolsByName;
-      break;
-    case 3:
-      state.locationCounter = 0;
-      state.lineStartAddress = 0;
-      state.showSourceLines = kDefaultShowSourceLines;
-      break;
-    case 4:
-      state.locationCounter = 0;
-      state.lineStartAddress = 0;
-      state.warningCount = 0;
-      state.sortOpcodesByCount = kDefaultSortOpcodesByCount;
-      state.optionFlags = kPass4OptionFlags;
-      state.codeChecksum = 0;
-      state.lowestAddress = kLowestAddressStart;
-      state.highestAddress = kHighestAddressStart;
-      state.pageNumber = 1;
-      state.listingLineNumber = 1;
-      ClearOpcodeUsage(state);
-      break;
+  if (resets & RESET_SYMBOLS) ResetSymbols(state);
+  if (resets & RESET_WARNINGS) state.warningCount = 0;
+  if (resets & RESET_PAGE_SHAPE) {
+    state.listingColumns = kDefaultListingColumns;
+    state.listingRows = kDefaultListingRows;
   }
-  if (pass >= 2) SetCommandLineDefines(state);
+  if (resets & RESET_LOCATION) {
+    state.locationCounter = 0;
+    state.lineStartAddress = 0;
+  }
+  if (resets & RESET_TITLE) state.titleDirectiveText.clear();
+  if (resets & RESET_SYMBOL_ORDER) state.sortSymbolsByName = kDefaultSortSymbolsByName;
+  if (resets & RESET_SOURCE_LINES) state.showSourceLines = kDefaultShowSourceLines;
+  if (resets & RESET_OUTPUTS) {
+    state.sortOpcodesByCount = kDefaultSortOpcodesByCount;
+    state.optionFlags = kPass4OptionFlags;
+    state.codeChecksum = 0;
+    state.lowestAddress = kLowestAddressStart;
+    state.highestAddress = kHighestAddressStart;
+    state.pageNumber = 1;
+    state.listingLineNumber = 1;
+    ClearOpcodeUsage(state);
+  }
+  if (resets & RESET_DEFINES) SetCommandLineDefines(state);
 }
 
 // Ends a run that fails after the log exists; the log is closed last, at the
@@ -198,7 +155,6 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
       if (r.code == ERR_LABEL_TRUNCATED) {
         ReportPass1Warning(state, line.index, ERR_LABEL_TRUNCATED, state.runningLineNumber,
                            structured ? LabelAsWritten(text) : std::string());
-        state.lineFlags |= LF_WARNING;
         ++state.warningCount;
       }
     } else if (text[0] == '@') {
@@ -244,7 +200,6 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
     state.lineCodeLength = 0;
     ErrorCode code = ProcessLine(state, line);
     if (rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;
-    if (rule.ignoredCodes & CodeBit(code)) code = ERR_NONE;
     const std::string& file = state.levelFileNames[state.includeLevel];
     if (code != ERR_NONE && code == rule.warningCode) {
       const int32_t column = structured ? DiagnosticDetail(state, line, code).column : 0;
@@ -255,7 +210,6 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
       ReportLineError(state, line.index, code, file, state.sourceLineNumber, line.raw, line.rawLength,
                       structured ? DiagnosticDetail(state, line, code) : LineDetail{});
       ++errors;
-      state.lineFlags &= ~rule.flagsClearedByAnError;
     }
     // The rules of --strict and --warn, on a line without a fault of its own.
     if (rule.writesOutputs && code == ERR_NONE && strictRules != 0) {
@@ -287,7 +241,8 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
     state.lineStartAddress = state.locationCounter;
     if (!rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;
     if (errors > rule.errorLimit) {
-      rule.reportTooManyErrors(state);
+      if (rule.tooManyErrors == TOO_MANY_HALT) ReportPass2Halt(state);
+      if (rule.tooManyErrors == TOO_MANY_ABORT) ReportPass4Abort(state);
       break;
     }
     ++state.runningLineNumber;
@@ -356,7 +311,7 @@ void FinishRun(AssemblyState& state, int pass4Errors) {
   EndObjectRecords(state);
   if (state.warningCount == 0 && pass4Errors == 0) LogRunOk(state);
   WriteTitleLine(state);
-  ConvertRawObjectFile(state, state.baseName);
+  WriteObjectDump(state, state.baseName);
   if (state.optionFlags & OPT_INTHEX) WriteIntelHexFile(state, state.baseName);
   if (state.optionFlags & OPT_MOTSREC) WriteMotorolaFile(state, state.baseName);
   if (state.optionFlags & OPT_MOSHEX) WriteMosTechnologyFile(state, state.baseName);
@@ -560,8 +515,8 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
 }  // namespace
 
 void EnterPass(AssemblyState& state, int pass) {
-  state.passNumber = pass;
-  state.referenceMode = pass >= 2 ? RuleOf(pass).references : REF_NONE;
+  state.pass = &RuleOf(pass);
+  state.referenceMode = state.pass->references;
 }
 
 int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {

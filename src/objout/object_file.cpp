@@ -96,7 +96,7 @@ void WriteObjectRecord(AssemblyState& state) {
   state.codeChecksum = WrapAdd(state.codeChecksum, static_cast<int32_t>(sum));
 }
 
-void ConvertRawObjectFile(AssemblyState& state, const std::string& baseName) {
+void WriteObjectDump(AssemblyState& state, const std::string& baseName) {
   OutFile dump;
   if (!OpenOutput(state, dump, baseName + ".h65")) return;
   char out[2 + 20 + 3 * kBytesPerLine];

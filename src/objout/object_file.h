@@ -21,4 +21,4 @@ void EndObjectRecords(AssemblyState& state);
 void WriteObjectRecord(AssemblyState& state);
 // Writes the object dump, baseName + ".h65", from the rows: each row its
 // address and bytes, rows separated by line ends, no line end after the last.
-void ConvertRawObjectFile(AssemblyState& state, const std::string& baseName);
+void WriteObjectDump(AssemblyState& state, const std::string& baseName);

@@ -5,20 +5,6 @@
 
 #include "common/chars.h"
 
-LineTagValue ReadLineTag(const char* line, std::size_t length) {
-  char tag[kLineTagLength + 1] = {};
-  std::memcpy(tag, line, length < kLineTagLength ? length : kLineTagLength);
-  int level = 0;
-  if (tag[0] == 'i') level = IsDigit(tag[1]) ? tag[1] - '0' : 0;
-  // The number from the third character on: blanks skipped, digits to the first non-digit.
-  int32_t number = 0;
-  if (tag[0] != '\0' && tag[1] != '\0') {
-    const char* p = SkipBlanks(tag + 2);
-    while (IsDigit(*p) && number < 100000000) number = number * 10 + (*p++ - '0');
-  }
-  return {level, number};
-}
-
 bool PrepareLineText(char* text, std::size_t length, bool* changed) {
   // Everything from the first ';' on is comment and is never examined, so
   // folding stops there.

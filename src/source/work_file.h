@@ -16,12 +16,6 @@
 // and a blank for a file included at that level.
 inline constexpr std::size_t kLineTagLength = 8;
 
-// What a tag says: the include level and the line number in its file.
-struct LineTagValue {
-  int level;
-  int32_t number;
-};
-
 // Writes the tag of line `number` at `level` into tag[0..kLineTagLength).
 // Every line of the work file and of the listing gets one: it is made in
 // place, its digits two at a time.
@@ -48,10 +42,6 @@ inline void WriteLineTag(char* tag, int level, int32_t number) {
   tag[6] = low[1];
   tag[7] = ' ';
 }
-// Reads the tag at the start of a work-file line of `length` characters
-// (a line shorter than a tag reads as far as it goes).
-LineTagValue ReadLineTag(const char* line, std::size_t length);
-
 // Makes a line's text what the passes read: folded to upper case outside
 // quotes, and cut at the comment, the first ';' after the first character
 // (a ';' in the first column stays: the line is then empty). The text is

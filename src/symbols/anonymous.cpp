@@ -83,7 +83,7 @@ bool RecordAnonymousLabel(AssemblyState& state, int32_t number) {
   if (position < INT32_MAX) state.anonymousLabelCount = position + 1;
   if (position < 0 || position >= table.capacity) return false;
   const std::size_t i = static_cast<std::size_t>(position);
-  if (state.passNumber == 4 && i < table.readEarly.size() && table.readEarly[i]) {
+  if (state.pass->checksEarlyReads && i < table.readEarly.size() && table.readEarly[i]) {
     table.lastRecordChanged = EntryAt(table, position) != number;
   }
   SetEntry(table, i, number);
@@ -100,7 +100,7 @@ int32_t ReadAnonymousLabel(AssemblyState& state, int32_t location, bool forward,
   int64_t index = FindAnonymousEntry(table, location, forward, count);
   if (index < 0) return -1;
   // An entry this pass has not recorded yet still holds pass 3's address.
-  if (state.passNumber == 4 && index >= state.anonymousLabelCount) {
+  if (state.pass->checksEarlyReads && index >= state.anonymousLabelCount) {
     const std::size_t i = static_cast<std::size_t>(index);
     if (i >= table.readEarly.size()) table.readEarly.resize(i + 1, false);
     table.readEarly[i] = true;

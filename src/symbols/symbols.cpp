@@ -200,14 +200,10 @@ bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line
   return true;
 }
 
-uint16_t SymbolValue(const AssemblyState& state, int32_t index) {
-  return state.symbols.entries[static_cast<std::size_t>(index)].value;
-}
-
 void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value) {
   SymbolEntry& e = state.symbols.entries[static_cast<std::size_t>(index)];
   const uint16_t stored = static_cast<uint16_t>(value);
-  if (state.passNumber == 4) {
+  if (state.pass->checksEarlyReads) {
     if ((e.marks & SYMBOL_SET_IN_PASS4) == 0) {
       e.pass3Value = e.value;
       e.marks |= SYMBOL_SET_IN_PASS4;

@@ -35,7 +35,6 @@ int32_t SymbolIndexOfId(const AssemblyState& state, int32_t id);
 // The entry's defining line; false when the index is not below the capacity.
 bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line);
 
-uint16_t SymbolValue(const AssemblyState& state, int32_t index);
 // Keeps the low 16 bits. The first store of pass 4 also keeps the value pass
 // 3 left; a store of pass 4 that gives a symbol read early another value sets
 // state.symbols.changedAfterEarlyRead.

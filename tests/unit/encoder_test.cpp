@@ -166,9 +166,9 @@ TEST(RunInstruction, LowAndHighBytePrefixesRequestImmediate) {
       {"LDX <LABEL,Y\n", {0xA2, 0xCD}, ERR_NONE, 0, 4, kAt},     // replaces what ",Y" offered
       {"BNE <LABEL\n", {0xD0, 0xCD}, ERR_NONE, 0, 4, kAt},
       // JMP and JSR would get 6C or 20 with a single operand byte: refused.
-      {"JMP <LABEL\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"JSR >LABEL\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"JMP >LABEL\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 2, kAt},
+      {"JMP <LABEL\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"JSR >LABEL\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"JMP >LABEL\n", {}, ERR_INVALID_OPCODE, 0, 2, kAt},
   });
 }
 
@@ -177,26 +177,26 @@ TEST(RunInstruction, BranchOffsetsRangeAndPageCrossing) {
       {"BNE FWD127\n", {0xD0, 0x7F}, ERR_NONE, 0, 4, kAt},
       {"BNE BACK128\n", {0xD0, 0x80}, ERR_NONE, LF_BRANCH_PAGE_CROSS, 4, kAt},
       // 130 bytes ahead of the branch: out of range in pass 4 only.
-      {"BNE FWD128\n", {0xD0, 0x80}, ERR_BRANCH_RANGE, LF_BRANCH_RANGE, 4, kAt},
+      {"BNE FWD128\n", {0xD0, 0x80}, ERR_BRANCH_RANGE, 0, 4, kAt},
       {"BNE FWD128\n", {0xD0, 0x80}, ERR_NONE, LF_BRANCH_PAGE_CROSS, 2, kAt},
       {"BNE FWD128\n", {0xD0, 0x80}, ERR_NONE, LF_BRANCH_PAGE_CROSS, 3, kAt},
-      {"BMI BACK129\n", {0x30, 0x7F}, ERR_BRANCH_RANGE, LF_BRANCH_RANGE, 4, kAt},
+      {"BMI BACK129\n", {0x30, 0x7F}, ERR_BRANCH_RANGE, 0, 4, kAt},
       // The page is compared with that of the next instruction.
       {"BEQ P1101\n", {0xF0, 0x02}, ERR_NONE, LF_BRANCH_PAGE_CROSS, 4, 0x10FD},
       {"BEQ P10E0\n", {0xF0, 0xEE}, ERR_NONE, 0, 4, 0x10F0},
       {"BCC P1100\n", {0x90, 0x00}, ERR_NONE, 0, 4, 0x10FE},
       // The location counter is not wrapped at 65536: $0000 is far behind $10000.
-      {"BPL ZERO\n", {0x10, 0x00}, ERR_BRANCH_RANGE, LF_BRANCH_RANGE, 4, 0xFFFE},
-      {"BVC FWD127\n", {0x50, 0x81}, ERR_BRANCH_RANGE, LF_BRANCH_RANGE, 4, INT32_MAX - 1},
+      {"BPL ZERO\n", {0x10, 0x00}, ERR_BRANCH_RANGE, 0, 4, 0xFFFE},
+      {"BVC FWD127\n", {0x50, 0x81}, ERR_BRANCH_RANGE, 0, 4, INT32_MAX - 1},
       // A "#" offset is the byte itself, without range or page checks.
       {"BNE #5\n", {0xD0, 0x05}, ERR_NONE, 0, 4, kAt},
       {"BNE #-2\n", {0xD0, 0xFE}, ERR_NONE, 0, 4, kAt},
       {"BNE #$7F\n", {0xD0, 0x7F}, ERR_NONE, 0, 4, 0x10F0},
       // A numeric target is refused after the opcode was appended and counted.
-      {"BNE $1234\n", {0xD0}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"BCS 5\n", {0xB0}, ERR_INVALID_OPCODE, LF_ERROR, 2, kAt},
+      {"BNE $1234\n", {0xD0}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"BCS 5\n", {0xB0}, ERR_INVALID_OPCODE, 0, 2, kAt},
       // An undefined target reads 0; in pass 4 the range check then decides the code.
-      {"BNE Q\n", {0xD0, 0xFE}, ERR_BRANCH_RANGE, LF_ERROR | LF_BRANCH_RANGE, 4, kAt},
+      {"BNE Q\n", {0xD0, 0xFE}, ERR_BRANCH_RANGE, 0, 4, kAt},
   });
 }
 
@@ -210,27 +210,27 @@ TEST(RunInstruction, AnonymousReferences) {
       {"BNE @F\n", {0xD0, 0x1E}, ERR_NONE, 0, 4, at},
       {"BNE @F1\n", {0xD0, 0x3E}, ERR_NONE, 0, 4, at},
       {"BNE @FX\n", {0xD0, 0x1E}, ERR_NONE, 0, 4, at},  // the rest after the letter is ignored
-      {"BNE @B3\n", {}, ERR_SYMBOL_NOT_FOUND, LF_ERROR, 4, at},
-      {"BNE @F2\n", {}, ERR_SYMBOL_NOT_FOUND, LF_ERROR, 4, at},
+      {"BNE @B3\n", {}, ERR_SYMBOL_NOT_FOUND, 0, 4, at},
+      {"BNE @F2\n", {}, ERR_SYMBOL_NOT_FOUND, 0, 4, at},
       // Before pass 4 a missing label is the value -1, and nothing is reported.
       {"BNE @F2\n", {0xD0, 0x7D}, ERR_NONE, 0, 3, at},
-      {"BNE @X\n", {}, ERR_BAD_OPERATION, LF_ERROR, 4, at},
-      {"BNE @ F\n", {}, ERR_BAD_OPERATION, LF_ERROR, 4, at},
-      {"BNE @\n", {}, ERR_BAD_OPERATION, LF_ERROR, 4, at},
-      {"BNE @", {}, ERR_SYNTAX, LF_ERROR, 4, at},       // the text ends (a comment was cut)
-      {"JMP @F\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, at},
-      {"LDA @B\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, at},
-      {"LDA #@F\n", {0xA9, 0x00}, ERR_SYNTAX, LF_ERROR, 4, at},  // '@' is a bad character there
+      {"BNE @X\n", {}, ERR_BAD_OPERATION, 0, 4, at},
+      {"BNE @ F\n", {}, ERR_BAD_OPERATION, 0, 4, at},
+      {"BNE @\n", {}, ERR_BAD_OPERATION, 0, 4, at},
+      {"BNE @", {}, ERR_SYNTAX, 0, 4, at},       // the text ends (a comment was cut)
+      {"JMP @F\n", {}, ERR_INVALID_OPCODE, 0, 4, at},
+      {"LDA @B\n", {}, ERR_INVALID_OPCODE, 0, 4, at},
+      {"LDA #@F\n", {0xA9, 0x00}, ERR_SYNTAX, 0, 4, at},  // '@' is a bad character there
   });
 }
 
 TEST(RunInstruction, IndirectOperandAtTheEndOfAPageWarnsInPassFourOnly) {
   RunCases({
-      {"JMP ($12FF)\n", {0x6C, 0xFF, 0x12}, ERR_INDIRECT_CROSSES_PAGE, LF_WARNING, 4, kAt},
+      {"JMP ($12FF)\n", {0x6C, 0xFF, 0x12}, ERR_INDIRECT_CROSSES_PAGE, 0, 4, kAt},
       {"JMP ($12FF)\n", {0x6C, 0xFF, 0x12}, ERR_NONE, 0, 2, kAt},
       {"JMP ($12FF)\n", {0x6C, 0xFF, 0x12}, ERR_NONE, 0, 3, kAt},
-      {"LDA ($FF),Y\n", {0xB1, 0xFF}, ERR_INDIRECT_CROSSES_PAGE, LF_WARNING, 4, kAt},
-      {"STA ($FF),Y\n", {0x91, 0xFF}, ERR_INDIRECT_CROSSES_PAGE, LF_WARNING, 4, kAt},
+      {"LDA ($FF),Y\n", {0xB1, 0xFF}, ERR_INDIRECT_CROSSES_PAGE, 0, 4, kAt},
+      {"STA ($FF),Y\n", {0x91, 0xFF}, ERR_INDIRECT_CROSSES_PAGE, 0, 4, kAt},
       {"LDA ($FF),Y\n", {0xB1, 0xFF}, ERR_NONE, 0, 3, kAt},
       {"LDA ($FF,X)\n", {0xA1, 0xFF}, ERR_NONE, 0, 4, kAt},
       {"JMP $12FF\n", {0x4C, 0xFF, 0x12}, ERR_NONE, 0, 4, kAt},
@@ -241,34 +241,34 @@ TEST(RunInstruction, IndirectOperandAtTheEndOfAPageWarnsInPassFourOnly) {
 TEST(RunInstruction, FailureTable) {
   RunCases({
       // Not a mnemonic.
-      {"XYZ\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"LD\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"@F\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 2, kAt},
+      {"XYZ\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"LD\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"@F\n", {}, ERR_INVALID_OPCODE, 0, 2, kAt},
       // An operand form that the mnemonic lacks.
-      {"LDX $12,X\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"LDA (1+2)*3\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"LDA\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"INC\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"STA #1\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"JSR ($1234)\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"BNE (ZP)\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
+      {"LDX $12,X\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"LDA (1+2)*3\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"LDA\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"INC\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"STA #1\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"JSR ($1234)\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"BNE (ZP)\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
       // No mode left once the value needs 16 bits, or absolute is forced.
-      {"LDA ($1234,X)\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"LDA ($1234),Y\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"STX $100,Y\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
-      {"STX `$10,Y\n", {}, ERR_INVALID_OPCODE, LF_ERROR, 4, kAt},
+      {"LDA ($1234,X)\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"LDA ($1234),Y\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"STX $100,Y\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
+      {"STX `$10,Y\n", {}, ERR_INVALID_OPCODE, 0, 4, kAt},
       // Nothing follows the prefix: the text ends there.
-      {"LDA #", {}, ERR_SYNTAX, LF_ERROR, 4, kAt},
-      {"LDA `", {}, ERR_SYNTAX, LF_ERROR, 4, kAt},
-      {"JMP (", {}, ERR_SYNTAX, LF_ERROR, 4, kAt},
+      {"LDA #", {}, ERR_SYNTAX, 0, 4, kAt},
+      {"LDA `", {}, ERR_SYNTAX, 0, 4, kAt},
+      {"JMP (", {}, ERR_SYNTAX, 0, 4, kAt},
       // The evaluator fails: the instruction is built from the value it gives back.
-      {"LDA #\n", {0xA9, 0x00}, ERR_SYNTAX, LF_ERROR, 4, kAt},
-      {"LDA Q\n", {0xA5, 0x00}, ERR_SYMBOL_NOT_FOUND, LF_ERROR, 4, kAt},
-      {"JMP Q\n", {0x4C, 0x00, 0x00}, ERR_SYMBOL_NOT_FOUND, LF_ERROR, 2, kAt},
-      {"ASL Q,X\n", {0x16, 0x00}, ERR_SYMBOL_NOT_FOUND, LF_ERROR, 4, kAt},
-      {"LDA 1/0\n", {0xA5, 0x01}, ERR_DIVIDE_BY_ZERO, LF_ERROR, 4, kAt},
-      {"LDA #(1\n", {0xA9, 0x01}, ERR_UNMATCHED_PARENS, LF_ERROR, 4, kAt},
-      {"LDA ABS+Q\n", {0xAD, 0x34, 0x12}, ERR_SYMBOL_NOT_FOUND, LF_ERROR, 4, kAt},
+      {"LDA #\n", {0xA9, 0x00}, ERR_SYNTAX, 0, 4, kAt},
+      {"LDA Q\n", {0xA5, 0x00}, ERR_SYMBOL_NOT_FOUND, 0, 4, kAt},
+      {"JMP Q\n", {0x4C, 0x00, 0x00}, ERR_SYMBOL_NOT_FOUND, 0, 2, kAt},
+      {"ASL Q,X\n", {0x16, 0x00}, ERR_SYMBOL_NOT_FOUND, 0, 4, kAt},
+      {"LDA 1/0\n", {0xA5, 0x01}, ERR_DIVIDE_BY_ZERO, 0, 4, kAt},
+      {"LDA #(1\n", {0xA9, 0x01}, ERR_UNMATCHED_PARENS, 0, 4, kAt},
+      {"LDA ABS+Q\n", {0xAD, 0x34, 0x12}, ERR_SYMBOL_NOT_FOUND, 0, 4, kAt},
   });
 }
 

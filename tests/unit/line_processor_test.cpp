@@ -52,6 +52,11 @@ std::vector<int> Bytes(const AssemblyState& state) {
   return std::vector<int>(state.lineCode.begin(), state.lineCode.begin() + state.lineCodeLength);
 }
 
+// A symbol's value as the reports read it, from its entry.
+uint16_t ValueAt(const AssemblyState& state, int32_t index) {
+  return state.symbols.entries[static_cast<std::size_t>(index)].value;
+}
+
 // Hands one line to ProcessLine, prepared as the work file prepares it.
 ErrorCode Process(AssemblyState& state, const std::string& line) {
   std::vector<char> text(line.begin(), line.end());
@@ -97,12 +102,12 @@ TEST_P(Line, Outcome) {
     int32_t index = FindSymbol(state, c.label);
     ASSERT_GE(index, 0);
     EXPECT_EQ(state.currentLabel, index);
-    EXPECT_EQ(SymbolValue(state, index), kStart);  // the location from before the line
+    EXPECT_EQ(ValueAt(state, index), kStart);  // the location from before the line
     EXPECT_EQ(state.symbols.entries[static_cast<std::size_t>(index)].sourceLine, 7);
     EXPECT_EQ(state.symbols.entries[static_cast<std::size_t>(index)].listingLine, 42);
   } else {
     EXPECT_EQ(state.currentLabel, before);
-    for (const auto& l : kLabels) EXPECT_EQ(SymbolValue(state, FindSymbol(state, l.name)), l.value & 0xFFFF) << l.name;
+    for (const auto& l : kLabels) EXPECT_EQ(ValueAt(state, FindSymbol(state, l.name)), l.value & 0xFFFF) << l.name;
   }
 }
 
@@ -127,8 +132,8 @@ const LineCase kLineCases[] = {
     {"NOP\n", ERR_NONE, {}, kStart, SHOW, "NOP", 0},  // a mnemonic in column 1 is a label
     {"ABCDEFGHIJKLMNOPQRST INX\n", ERR_NONE, {0xE8}, kStart + 1, SHOW, "ABCDEFGHIJKLMNOPQ", 0},
     {"LOOP .BYTE 1,2\n", ERR_NONE, {1, 2}, kStart + 2, SHOW, "LOOP", 0},
-    {"LOOP .XYZ\n", ERR_UNKNOWN_DIRECTIVE, {}, kStart, SHOW | LF_ERROR, "LOOP", 0},
-    {"LOOP ZZZ\n", ERR_INVALID_OPCODE, {}, kStart, SHOW | LF_ERROR, "LOOP", 0},
+    {"LOOP .XYZ\n", ERR_UNKNOWN_DIRECTIVE, {}, kStart, SHOW, "LOOP", 0},
+    {"LOOP ZZZ\n", ERR_INVALID_OPCODE, {}, kStart, SHOW, "LOOP", 0},
 
     // a label that pass 1 did not enter: nothing else on the line happens
     {"UNKNOWN LDA #1\n", ERR_SYNTAX, {}, kStart, 0, nullptr, 0},
@@ -144,9 +149,9 @@ const LineCase kLineCases[] = {
     {" .BYTE 1,2 ; 3,4\n", ERR_NONE, {1, 2}, kStart + 2, SHOW, nullptr, 0},
     {".BYTE 1,2\n", ERR_NONE, {1, 2}, kStart + 2, SHOW, nullptr, 0},
     {" .STR 'A;B'\n", ERR_SYNTAX, {0x41}, kStart + 1, SHOW, nullptr, 0},  // a ';' in quotes cuts too
-    {" ZZZ\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 0},
-    {"1ABC NOP\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 0},  // no label: a digit
-    {"\xC1 NOP\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 0},   // nor a byte above 127
+    {" ZZZ\n", ERR_INVALID_OPCODE, {}, kStart, 0, nullptr, 0},
+    {"1ABC NOP\n", ERR_INVALID_OPCODE, {}, kStart, 0, nullptr, 0},  // no label: a digit
+    {"\xC1 NOP\n", ERR_INVALID_OPCODE, {}, kStart, 0, nullptr, 0},   // nor a byte above 127
 
     // origin assignment: the label keeps the old location; the flag set also on failure
     {"START *=$C000\n", ERR_NONE, {}, 0xC000, ORIGIN | SHOW, "START", 0},
@@ -176,8 +181,8 @@ const LineCase kLineCases[] = {
     {"@;comment\n", ERR_NONE, {}, kStart, 0, nullptr, 1},
     {"@ .BYTE 9\n", ERR_NONE, {9}, kStart + 1, SHOW, nullptr, 1},
     {"@ *=$C000\n", ERR_NONE, {}, 0xC000, ORIGIN | SHOW, nullptr, 1},
-    {"@LOOP NOP\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 1},  // the name is no label
-    {" @ NOP\n", ERR_INVALID_OPCODE, {}, kStart, LF_ERROR, nullptr, 0},     // '@' not in column 1
+    {"@LOOP NOP\n", ERR_INVALID_OPCODE, {}, kStart, 0, nullptr, 1},  // the name is no label
+    {" @ NOP\n", ERR_INVALID_OPCODE, {}, kStart, 0, nullptr, 0},     // '@' not in column 1
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Line, ::testing::ValuesIn(kLineCases),
@@ -239,7 +244,7 @@ TEST(LineProcessor, AProgramReadAfreshKeepsNothing) {
 TEST(LineProcessor, EquLineShowsTheValueNotTheAddress) {
   AssemblyState state = NewState(3);
   EXPECT_EQ(Process(state, "VALUE .EQU *+2\n"), ERR_NONE);
-  EXPECT_EQ(SymbolValue(state, FindSymbol(state, "VALUE")), kStart + 2);
+  EXPECT_EQ(ValueAt(state, FindSymbol(state, "VALUE")), kStart + 2);
   EXPECT_EQ(state.currentLabel, FindSymbol(state, "VALUE"));
   EXPECT_EQ(state.lineFlags, 0u);
 }
@@ -247,7 +252,7 @@ TEST(LineProcessor, EquLineShowsTheValueNotTheAddress) {
 TEST(LineProcessor, LabelOnAnOrgLineGetsTheOldLocation) {
   AssemblyState state = NewState(3);
   EXPECT_EQ(Process(state, "START .ORG $C000\n"), ERR_NONE);
-  EXPECT_EQ(SymbolValue(state, FindSymbol(state, "START")), kStart);
+  EXPECT_EQ(ValueAt(state, FindSymbol(state, "START")), kStart);
   EXPECT_EQ(state.lineStartAddress, 0xC000);  // ORG moves the line's address, "*=" does not
 }
 
@@ -257,14 +262,14 @@ TEST(LineProcessor, CurrentLabelOutlivesItsLineForEqu) {
   ASSERT_EQ(Process(state, " NOP\n"), ERR_NONE);
   ASSERT_EQ(Process(state, "UNKNOWN NOP\n"), ERR_SYNTAX);  // a label not found changes nothing
   EXPECT_EQ(Process(state, " .EQU 99\n"), ERR_NONE);
-  EXPECT_EQ(SymbolValue(state, FindSymbol(state, "LOOP")), 99);
+  EXPECT_EQ(ValueAt(state, FindSymbol(state, "LOOP")), 99);
 }
 
 TEST(LineProcessor, LabelKeepsTheLow16BitsOfTheLocation) {
   AssemblyState state = NewState(4);
   state.locationCounter = 0x12345;
   EXPECT_EQ(Process(state, "LOOP\n"), ERR_NONE);
-  EXPECT_EQ(SymbolValue(state, FindSymbol(state, "LOOP")), 0x2345);
+  EXPECT_EQ(ValueAt(state, FindSymbol(state, "LOOP")), 0x2345);
   EXPECT_EQ(state.locationCounter, 0x12345);
 }
 

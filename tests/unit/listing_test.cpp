@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,9 +61,9 @@ struct Listing {
     bool changed = false;
     PrepareLineText(&folded[0], folded.size(), &changed);
     folded.resize(std::strlen(folded.c_str()));
-    const LineTagValue tag = ReadLineTag(workLine.data(), workLine.size());
-    state.includeLevel = tag.level;
-    state.sourceLineNumber = tag.number;
+    // The tag: 'i' and the level for an included file, then the number.
+    state.includeLevel = workLine[0] == 'i' ? workLine[1] - '0' : 0;
+    state.sourceLineNumber = std::atoi(workLine.substr(2, kLineTagLength - 2).c_str());
     PassLine line;
     line.raw = work.data();
     line.rawLength = work.size();
@@ -153,7 +154,7 @@ TEST(ListingTest, LabelLineValue) {
                           Tag(3) + Blanks(5) + "=(65535)    " + "MINUS .EQU -1\n" +            //
                           Tag(4) + "C000 " + kUnknownValue + "UNKNOWN\n" +                  //
                           Tag(5) + Blanks(5) + kUnknownValue + "_X = 3\n");
-  EXPECT_EQ(l.state.passNumber, 4);
+  EXPECT_EQ(l.state.pass->pass, 4);
 }
 
 // The value is read with the references left alone, so pass 4 records no
@@ -171,7 +172,7 @@ TEST(ListingTest, LabelValueRecordsNoReference) {
   EXPECT_EQ(l.Body(), Tag(7) + "0400 =(01024)    LOOP\n");
   EXPECT_EQ(l.state.symbols.referenceList[0], 0);
   EXPECT_EQ(l.state.referenceMode, REF_RECORD);
-  EXPECT_EQ(l.state.passNumber, 4);
+  EXPECT_EQ(l.state.pass->pass, 4);
 }
 
 TEST(ListingTest, SourceLinesOffNumbersRows) {

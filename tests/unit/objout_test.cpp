@@ -130,7 +130,7 @@ TEST_F(ObjectOutputTest, LinesWithoutCodeLeaveEverythingUnchanged) {
   EXPECT_EQ(state_.codeChecksum, 0);
   EXPECT_EQ(state_.lowestAddress, 65535);
   EXPECT_EQ(state_.highestAddress, 0);
-  ConvertRawObjectFile(state_, base_);
+  WriteObjectDump(state_, base_);
   Commit();
   EXPECT_EQ(File(".h6x"), "");
   EXPECT_EQ(File(".h65"), "");
@@ -151,7 +151,7 @@ TEST_F(ObjectOutputTest, ObjectRecordOfAWholeAddressSpaceLine) {
   EXPECT_EQ(state_.codeChecksum, 65536 * 0x5A);
 }
 
-// --- ConvertRawObjectFile ---
+// --- WriteObjectDump ---
 
 struct ConvertCase {
   const char* name;
@@ -184,7 +184,7 @@ TEST_F(ObjectOutputTest, ConvertMergesRecordsIntoRows) {
     OpenRaw();
     for (const auto& line : c.lines) Line(line.first, line.second);
     CloseRaw();
-    ConvertRawObjectFile(state_, base_);
+    WriteObjectDump(state_, base_);
     Commit();
     EXPECT_EQ(File(".h65"), c.dump);
     EXPECT_EQ(state_.console.buffer, "");
@@ -238,7 +238,7 @@ TEST_F(ObjectOutputTest, RecordsToDumpToHexFormats) {
   Line(0x020A, Counting(10, 10));
   Line(0x0300, {0x60});
   CloseRaw();
-  ConvertRawObjectFile(state_, base_);
+  WriteObjectDump(state_, base_);
   Commit();
   EXPECT_EQ(File(".h65"),
             "0200 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
@@ -283,7 +283,7 @@ TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
   OpenRaw();
   Line(0xC000, code);
   CloseRaw();
-  ConvertRawObjectFile(state_, base_);
+  WriteObjectDump(state_, base_);
   const std::string range = "LOROM = 49152, HIROM = 65535\n";
   const std::vector<RomCase> cases = {
       {"exactly the program length", 16384, "ROMSIZE = 16384, " + range, "", true},
@@ -329,7 +329,7 @@ TEST_F(ObjectOutputTest, RomImagePadsWithZerosAfterCode) {
   OpenRaw();
   for (int line = 0; line < 16; ++line) Line(0xF000 + 16 * line, Counting(16 * line, 16));
   CloseRaw();
-  ConvertRawObjectFile(state_, base_);
+  WriteObjectDump(state_, base_);
   state_.romSize = 8192;
   RunRomStep(state_, base_);
   Commit();
@@ -355,7 +355,7 @@ TEST_F(ObjectOutputTest, RomImageWithoutCode) {
   };
   OpenRaw();
   CloseRaw();
-  ConvertRawObjectFile(state_, base_);
+  WriteObjectDump(state_, base_);
   for (const RomCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove((base_ + ".bin").c_str());
@@ -395,7 +395,7 @@ TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
   Line(0x8010, {0x03});        // a gap of 14 bytes before it
   Line(0x8001, {0x09});        // ORG back over earlier code
   CloseRaw();
-  ConvertRawObjectFile(state_, base_);
+  WriteObjectDump(state_, base_);
   state_.romSize = 20;
   RunRomStep(state_, base_);
   Commit();
@@ -412,7 +412,7 @@ TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
 TEST_F(ObjectOutputTest, MissingDirectoryIsReportedForEveryFile) {
   const std::string base = dir_ + "/absent/PROG";
   Rows({{0xC000, {0xEA}}});
-  ConvertRawObjectFile(state_, base);
+  WriteObjectDump(state_, base);
   WriteIntelHexFile(state_, base);
   WriteMotorolaFile(state_, base);
   WriteMosTechnologyFile(state_, base);
@@ -438,7 +438,7 @@ TEST_F(ObjectOutputTest, OneUnwritableOutputLeavesTheOthers) {
   Line(0xC000, {0xA9, 0x00, 0x60});
   CloseRaw();
   fs::create_directory(base_ + ".h65");  // not a file: refused
-  ConvertRawObjectFile(state_, base_);
+  WriteObjectDump(state_, base_);
   fs::create_directory(base_ + ".hex");
   ASSERT_EQ(symlink("/dev/full", (base_ + ".mot").c_str()), 0);  // a device: never opened
   WriteIntelHexFile(state_, base_);

@@ -86,7 +86,7 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
     WriteObjectRecord(state);
   }
   EndObjectRecords(state);
-  ConvertRawObjectFile(state, base);
+  WriteObjectDump(state, base);
   WriteIntelHexFile(state, base);
   WriteMotorolaFile(state, base);
   WriteMosTechnologyFile(state, base);

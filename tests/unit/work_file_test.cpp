@@ -21,31 +21,6 @@ std::string WorkText(const WorkFile& work) {
   return out.buffer;
 }
 
-struct TagCase {
-  const char* line;
-  int level;
-  int32_t number;
-};
-
-TEST(LineTag, Read) {
-  const TagCase cases[] = {
-      {" 000012 LOOP LDA #1\n", 0, 12},
-      {" 000001 \n", 0, 1},
-      {"i200034  NOP\n", 2, 34},
-      {"i900001 x", 9, 1},
-      {"i199999 x", 1, 99999},
-      {" 123456 x", 0, 23456},  // a main-file tag carries five digits from its third character
-      {"i1", 1, 0},             // shorter than a tag
-      {"", 0, 0},
-  };
-  for (const TagCase& c : cases) {
-    SCOPED_TRACE(c.line);
-    LineTagValue tag = ReadLineTag(c.line, std::strlen(c.line));
-    EXPECT_EQ(tag.level, c.level);
-    EXPECT_EQ(tag.number, c.number);
-  }
-}
-
 // Each line's tag becomes the current line's; the deepest level only rises,
 // and each level keeps the number of its own last line.
 TEST(LineTag, AppliedLineByLine) {
@@ -79,7 +54,7 @@ TEST(LineTag, AppliedLineByLine) {
   EXPECT_FALSE(next());
 }
 
-// The two tag forms, " %.6d " and "i%1d%.5d ", and what reading them gives back.
+// The two tag forms, " %.6d " and "i%1d%.5d ".
 TEST(LineTag, WrittenInBothForms) {
   const struct {
     int level;
@@ -91,9 +66,6 @@ TEST(LineTag, WrittenInBothForms) {
     char tag[kLineTagLength + 1] = {};
     WriteLineTag(tag, c.level, c.number);
     EXPECT_STREQ(tag, c.tag);
-    LineTagValue back = ReadLineTag(tag, kLineTagLength);
-    EXPECT_EQ(back.level, c.level);
-    EXPECT_EQ(back.number, c.number);
   }
 }
 
