@@ -66,7 +66,8 @@ void ExpectSource(RunMemory& memory, uint64_t bytes);
 // Makes the only block exactly `size` bytes, aligned to large pages, without
 // asking for large pages and without blocks for what does not fit: what a
 // test or the fuzz target does to get a block that the run's buffers
-// outgrow. False, and no block, when the memory cannot be had.
+// outgrow. It replaces the blocks there were, so it comes before any buffer
+// takes a piece. False, and no block, when the memory cannot be had.
 bool MakeRunBlock(RunMemory& memory, std::size_t size);
 // The next `bytes` bytes of the newest block, aligned for any object. A piece
 // that does not fit gets a new block, of whole large pages, at least as

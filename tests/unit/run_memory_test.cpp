@@ -26,12 +26,14 @@ TEST(RunMemory, NoBlockBelowHalfALargePage) {
   ReserveRunMemory(memory, kLargePageSize / 2 - 1);
   ASSERT_NE(memory.blocks, nullptr);
   EXPECT_EQ(memory.blocks->count, 0);
-  // Without a block every small piece comes from the heap.
-  RunVector<int> numbers{RunAllocator<int>(memory)};
-  numbers.assign(100, 7);
-  EXPECT_EQ(TakeRunMemory(memory.blocks.get(), 16), nullptr);
-  EXPECT_FALSE(HoldsRunMemory(memory.blocks.get(), numbers.data()));
-  EXPECT_EQ(TakeRunMemory(nullptr, 16), nullptr);
+  {
+    // Without a block every small piece comes from the heap.
+    RunVector<int> numbers{RunAllocator<int>(memory)};
+    numbers.assign(100, 7);
+    EXPECT_EQ(TakeRunMemory(memory.blocks.get(), 16), nullptr);
+    EXPECT_FALSE(HoldsRunMemory(memory.blocks.get(), numbers.data()));
+    EXPECT_EQ(TakeRunMemory(nullptr, 16), nullptr);
+  }
 
   // A block of an exact size, as a test asks for one that runs out: what does
   // not fit goes to the heap, large or not.
