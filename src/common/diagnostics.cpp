@@ -9,20 +9,20 @@
 namespace {
 
 // Writes the same text to the console and, after "\n    ", to the log.
-void Both(AssemblyState& state, const char* text) {
+void Both(SharedState& state, const char* text) {
   OutPuts(state.console, text);
   OutPuts(state.log, "\n    ");
   OutPuts(state.log, text);
 }
 
-void Named(AssemblyState& state, const char* before, const std::string& name, const char* after) {
+void Named(SharedState& state, const char* before, const std::string& name, const char* after) {
   OutPuts(state.console, before);
   OutWrite(state.console, name.data(), name.size());
   OutPuts(state.console, after);
 }
 
 // " ERROR! %s in line %d\n" (or WARNING) with the running line.
-void Pass1Report(AssemblyState& state, const char* kind, ErrorCode code, int32_t runningLine) {
+void Pass1Report(SharedState& state, const char* kind, ErrorCode code, int32_t runningLine) {
   char text[160];
   std::snprintf(text, sizeof text, "%s! %s in line %d\n", kind, MessageText(code), static_cast<int>(runningLine));
   OutPutc(state.console, ' ');
@@ -38,8 +38,8 @@ void LineHeading(OutFile& out, const char* kind, ErrorCode code, const std::stri
 // The one-line form of a diagnostic of the work-file line being processed,
 // then `second` (a note of its own, if any), then a note for each file that
 // includes the line's file.
-void LineStructured(AssemblyState& state, int32_t workLine, Severity severity, const char* code, int32_t line, int32_t column,
-                    const Text& text, void (*second)(AssemblyState&, const void*) = nullptr,
+void LineStructured(SharedState& state, int32_t workLine, Severity severity, const char* code, int32_t line, int32_t column,
+                    const Text& text, void (*second)(SharedState&, const void*) = nullptr,
                     const void* secondContext = nullptr) {
   if (!WantsStructured(state)) return;
   Place place;
@@ -58,7 +58,7 @@ struct FirstDefinition {
   const std::string* name;
 };
 
-void NoteFirstDefinition(AssemblyState& state, const void* context) {
+void NoteFirstDefinition(SharedState& state, const void* context) {
   const FirstDefinition& first = *static_cast<const FirstDefinition*>(context);
   if (first.workLine < 0) {
     WriteStructured(state, SEVERITY_NOTE, nullptr, Place{},
@@ -72,7 +72,7 @@ void NoteFirstDefinition(AssemblyState& state, const void* context) {
 }
 
 // The one-line form of a diagnostic about the whole run, placed at the source.
-void RunStructured(AssemblyState& state, Severity severity, const char* code, const char* text) {
+void RunStructured(SharedState& state, Severity severity, const char* code, const char* text) {
   if (!WantsStructured(state)) return;
   Place place;
   place.file = state.files.read.empty() ? &state.sourcePath : &state.files.read.front();
@@ -81,32 +81,32 @@ void RunStructured(AssemblyState& state, Severity severity, const char* code, co
 
 }  // namespace
 
-void WritePrompt(AssemblyState& state) {
+void WritePrompt(SharedState& state) {
   OutPuts(state.console, "Assembler filename (*.orv): ");
   OutFlush(state.console);
 }
 
-void ReportUnknownOption(AssemblyState& state) {
+void ReportUnknownOption(SharedState& state) {
   OutPuts(state.console, "Unknown option! (Try: -a=500 -s=1000)\n");
   WriteStructured(state, SEVERITY_ERROR, "COMMAND_LINE", Place{}, PlainText("Unknown option! (Try: -a=500 -s=1000)"));
 }
 
-void ReportBadExtension(AssemblyState& state) {
+void ReportBadExtension(SharedState& state) {
   OutPuts(state.console, "Filename extender must be .orv!\n");
   WriteStructured(state, SEVERITY_ERROR, "COMMAND_LINE", Place{}, PlainText("Filename extender must be .orv!"));
 }
 
-void ReportOptionNeedsValue(AssemblyState& state, const std::string& option) {
+void ReportOptionNeedsValue(SharedState& state, const std::string& option) {
   Named(state, "Option ", option, " needs a value.\n");
   WriteStructured(state, SEVERITY_ERROR, "COMMAND_LINE", Place{}, NamedText("Option ", option, " needs a value."));
 }
 
-void ReportBadDefine(AssemblyState& state, const std::string& define) {
+void ReportBadDefine(SharedState& state, const std::string& define) {
   Named(state, "Bad define: ", define, "\n");
   WriteStructured(state, SEVERITY_ERROR, "COMMAND_LINE", Place{}, NamedText("Bad define: ", define, ""));
 }
 
-void WriteUsage(AssemblyState& state) {
+void WriteUsage(SharedState& state) {
   OutPuts(state.console,
           "Usage: orvik [-a=N] [-s=N] [option...] name[.orv]\n"
           "       orvik name\n"
@@ -155,14 +155,14 @@ void WriteUsage(AssemblyState& state) {
           "written, 1 otherwise.\n");
 }
 
-void WriteVersion(AssemblyState& state) {
+void WriteVersion(SharedState& state) {
   OutPuts(state.console, kProgramName);
   OutPuts(state.console, kVersion);
   OutPuts(state.console, kReleaseDate);
   OutPutc(state.console, '\n');
 }
 
-void ReportFileProblem(AssemblyState& state, FileProblem problem, const std::string& name) {
+void ReportFileProblem(SharedState& state, FileProblem problem, const std::string& name) {
   // The texts around the name, by problem.
   static constexpr const char* kTexts[][2] = {
       {"Unable to open ", ".\n"},
@@ -190,16 +190,16 @@ void ReportFileProblem(AssemblyState& state, FileProblem problem, const std::str
   }
 }
 
-void LogFileFailures(AssemblyState& state) {
+void LogFileFailures(SharedState& state) {
   OutWrite(state.log, state.files.failures.data(), state.files.failures.size());
 }
 
-void ReportWaiting(AssemblyState& state, const std::string& source) {
+void ReportWaiting(SharedState& state, const std::string& source) {
   Named(state, "Waiting for another run of ", source, ".\n");
   OutFlush(state.console);
 }
 
-void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std::string& name, int32_t inclusion,
+void ReportExpandFailure(SharedState& state, ExpandFailure failure, const std::string& name, int32_t inclusion,
                          int32_t line, int32_t column) {
   static constexpr const char* kTexts[] = {
       "",
@@ -228,12 +228,12 @@ void ReportExpandFailure(AssemblyState& state, ExpandFailure failure, const std:
   WriteIncludeNotes(state, inclusion);
 }
 
-void ReportCalledFrom(AssemblyState& state, const std::string& file, int32_t line) {
+void ReportCalledFrom(SharedState& state, const std::string& file, int32_t line) {
   Named(state, "    Called from: ", file, "");
   OutPrintf(state.console, ", line %d.\n", static_cast<int>(line));
 }
 
-void AnnouncePass(AssemblyState& state, int pass) {
+void AnnouncePass(SharedState& state, int pass) {
   char text[16];
   std::snprintf(text, sizeof text, "pass %d\n", pass);
   OutPuts(state.console, text);
@@ -243,13 +243,13 @@ void AnnouncePass(AssemblyState& state, int pass) {
   OutPuts(state.log, text);
 }
 
-void LogPassOk(AssemblyState& state) { OutPuts(state.log, "OK\n"); }
+void LogPassOk(SharedState& state) { OutPuts(state.log, "OK\n"); }
 
-void LogPassEnd(AssemblyState& state) { OutPuts(state.log, "\n"); }
+void LogPassEnd(SharedState& state) { OutPuts(state.log, "\n"); }
 
-void LogRunOk(AssemblyState& state) { OutPuts(state.log, "OK\n\n"); }
+void LogRunOk(SharedState& state) { OutPuts(state.log, "OK\n\n"); }
 
-void ReportDuplicateLabel(AssemblyState& state, int32_t workLine, int32_t definingLine, int32_t runningLine, const std::string& name,
+void ReportDuplicateLabel(SharedState& state, int32_t workLine, int32_t definingLine, int32_t runningLine, const std::string& name,
                           int32_t firstLine) {
   char text[160];
   std::snprintf(text, sizeof text, "ERROR! %s in lines %d and %d\n", MessageText(ERR_DUPLICATE_LABEL),
@@ -261,18 +261,18 @@ void ReportDuplicateLabel(AssemblyState& state, int32_t workLine, int32_t defini
                  NamedText("Duplicate label: ", name, ""), NoteFirstDefinition, &first);
 }
 
-void ReportPass1Error(AssemblyState& state, int32_t workLine, ErrorCode code, int32_t runningLine) {
+void ReportPass1Error(SharedState& state, int32_t workLine, ErrorCode code, int32_t runningLine) {
   Pass1Report(state, "ERROR", code, runningLine);
   LineStructured(state, workLine, SEVERITY_ERROR, ErrorCodeNames[code], state.sourceLineNumber, 0, PlainText(MessageText(code)));
 }
 
-void ReportPass1Warning(AssemblyState& state, int32_t workLine, ErrorCode code, int32_t runningLine, const std::string& name) {
+void ReportPass1Warning(SharedState& state, int32_t workLine, ErrorCode code, int32_t runningLine, const std::string& name) {
   Pass1Report(state, "WARNING", code, runningLine);
   LineStructured(state, workLine, SEVERITY_WARNING, ErrorCodeNames[code], state.sourceLineNumber, 1,
                  Text{MessageText(code), ": ", name.empty() ? 0u : 2u, name.c_str()});
 }
 
-void ReportLineError(AssemblyState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line, const char* text,
+void ReportLineError(SharedState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line, const char* text,
                      std::size_t length, const LineDetail& detail) {
   LineHeading(state.console, "ERROR", code, file, line);
   OutWrite(state.console, text, length);
@@ -296,7 +296,7 @@ void ReportLineError(AssemblyState& state, int32_t workLine, ErrorCode code, con
   }
 }
 
-void ReportLineWarning(AssemblyState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line, const char* text,
+void ReportLineWarning(SharedState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line, const char* text,
                        std::size_t length, const LineDetail& detail) {
   LineHeading(state.console, "WARNING", code, file, line);
   OutWrite(state.console, text, length);
@@ -306,7 +306,7 @@ void ReportLineWarning(AssemblyState& state, int32_t workLine, ErrorCode code, c
   LineStructured(state, workLine, SEVERITY_WARNING, ErrorCodeNames[code], line, detail.column, PlainText(MessageText(code)));
 }
 
-void ReportPageWarning(AssemblyState& state, int32_t workLine, const std::string& file, int32_t line, const char* text,
+void ReportPageWarning(SharedState& state, int32_t workLine, const std::string& file, int32_t line, const char* text,
                        std::size_t length, unsigned address, int32_t column) {
   OutFile* outs[] = {&state.console, &state.log};
   for (OutFile* out : outs) {
@@ -322,49 +322,49 @@ void ReportPageWarning(AssemblyState& state, int32_t workLine, const std::string
                  Text{MessageText(ERR_INDIRECT_CROSSES_PAGE), where, std::strlen(where), ""});
 }
 
-void ReportPass2Halt(AssemblyState& state) {
+void ReportPass2Halt(SharedState& state) {
   OutPuts(state.console, "\nASSEMBLY HALTED!  Too many errors.\n");
   OutPuts(state.log, "\n    ASSEMBLY HALTED!  Too many errors.\n");
   RunStructured(state, SEVERITY_ERROR, "TOO_MANY_ERRORS", "Assembly halted: too many errors.");
 }
 
-void ReportPass4Abort(AssemblyState& state) {
+void ReportPass4Abort(SharedState& state) {
   OutPuts(state.console, "Aborting assembly. Too many errors.\n");
   RunStructured(state, SEVERITY_ERROR, "TOO_MANY_ERRORS", "Aborting assembly: too many errors.");
 }
 
-void ReportMissingEnd(AssemblyState& state) {
+void ReportMissingEnd(SharedState& state) {
   Both(state, "WARNING! No .END directive. Assuming End-Of-File.\n");
   RunStructured(state, SEVERITY_WARNING, ErrorCodeNames[ERR_NO_END], "No .END directive. Assuming End-Of-File.");
 }
 
-void ReportMissingOrigin(AssemblyState& state) {
+void ReportMissingOrigin(SharedState& state) {
   Both(state, "WARNING! No ORG directive.\n");
   RunStructured(state, SEVERITY_WARNING, "NO_ORIGIN", "No ORG directive.");
 }
 
-void ReportOutOfMemory(AssemblyState& state) {
+void ReportOutOfMemory(SharedState& state) {
   OutPuts(state.console, "ERROR! Not enough memory.\n");
   if (OutIsOpen(state.log)) OutPuts(state.log, "\n    ERROR! Not enough memory.\n");
   WriteStructured(state, SEVERITY_ERROR, "NOT_ENOUGH_MEMORY", Place{}, PlainText("Not enough memory."));
 }
 
-void WriteEcho(AssemblyState& state, const char* text) {
+void WriteEcho(SharedState& state, const char* text) {
   OutPuts(state.console, "---> ");
   OutPuts(state.console, text);
 }
 
-void LogRomFigures(AssemblyState& state, int32_t size, int32_t low, int32_t high) {
+void LogRomFigures(SharedState& state, int32_t size, int32_t low, int32_t high) {
   OutPrintf(state.log, "ROMSIZE = %d, LOROM = %d, HIROM = %d\n", size, low, high);
 }
 
-void ReportRomTooLarge(AssemblyState& state) {
+void ReportRomTooLarge(SharedState& state) {
   OutPuts(state.console, "WARNING! ROM size exceeds 32768.\n");
   OutPuts(state.log, "\n    WARNING! ROM size exceeds 32768.\n");
   RunStructured(state, SEVERITY_WARNING, "ROM_TOO_LARGE", "ROM size exceeds 32768.");
 }
 
-void ReportProgramTooLong(AssemblyState& state, int32_t size, int32_t low, int32_t high) {
+void ReportProgramTooLong(SharedState& state, int32_t size, int32_t low, int32_t high) {
   OutPrintf(state.console, "ROMSIZE = %d, LOROM = %d, HIROM = %d\n", size, low, high);
   OutPuts(state.console, "WARNING! Program length exceeds ROM size.\n");
   OutPuts(state.log, "\n    WARNING! Program length exceeds ROM size.\n");

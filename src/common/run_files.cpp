@@ -13,7 +13,7 @@
 
 namespace {
 
-bool IsSource(const AssemblyState& state, const PathInfo& info) {
+bool IsSource(const SharedState& state, const PathInfo& info) {
   if (info.kind != PATH_REGULAR) return false;
   for (const FileIdentity& source : state.files.sources) {
     if (source == info.identity) return true;
@@ -22,7 +22,7 @@ bool IsSource(const AssemblyState& state, const PathInfo& info) {
 }
 
 // Reports and refuses a name that is a source or not a regular file.
-bool NameMayBeWritten(AssemblyState& state, const std::string& name) {
+bool NameMayBeWritten(SharedState& state, const std::string& name) {
   PathInfo info = QueryPath(name);
   if (IsSource(state, info)) {
     ReportFileProblem(state, FILE_IS_A_SOURCE, name);
@@ -71,7 +71,7 @@ void RemoveIfStale(const char* file, void* context) {
 // Removes the temporary files of this run's outputs that a killed run left.
 // Called once the run holds the work file: no other run of this source is
 // alive then, and a file some live run holds is left alone all the same.
-void RemoveStaleTemporaries(const AssemblyState& state) {
+void RemoveStaleTemporaries(const SharedState& state) {
   StaleSearch search;
   for (const char* extension : kOutputExtensions) {
     std::string prefix = TemporaryPrefix(state.baseName + extension);
@@ -84,14 +84,14 @@ void RemoveStaleTemporaries(const AssemblyState& state) {
 
 }  // namespace
 
-void ReserveRunFiles(AssemblyState& state) {
+void ReserveRunFiles(SharedState& state) {
   constexpr std::size_t kMostFailures = 24;  // every output failing twice over, and the work file
   // The outputs beside the base name, and the files the command line names.
   state.files.finished.reserve(sizeof kOutputExtensions / sizeof kOutputExtensions[0] + 8);
   state.files.failures.reserve(kMostFailures * (state.baseName.size() + 64));
 }
 
-bool CreateOutputDirectory(AssemblyState& state, const std::string& path) {
+bool CreateOutputDirectory(SharedState& state, const std::string& path) {
   // Each folder on the way, from the first one that is missing.
   for (std::size_t end = 1; end <= path.size(); ++end) {
     const bool separator = end == path.size() || path[end] == '/'
@@ -108,21 +108,21 @@ bool CreateOutputDirectory(AssemblyState& state, const std::string& path) {
   return true;
 }
 
-void RecordSourceFile(AssemblyState& state, const FileIdentity& identity) {
+void RecordSourceFile(SharedState& state, const FileIdentity& identity) {
   for (const FileIdentity& known : state.files.sources) {
     if (known == identity) return;
   }
   state.files.sources.push_back(identity);
 }
 
-bool OpenOutput(AssemblyState& state, OutFile& out, const std::string& name) {
+bool OpenOutput(SharedState& state, OutFile& out, const std::string& name) {
   if (!NameMayBeWritten(state, name)) return false;
   if (OutCreateTemporary(out, name)) return true;
   ReportFileProblem(state, FILE_CANNOT_CREATE, name);
   return false;
 }
 
-void CloseOutput(AssemblyState& state, OutFile& out) {
+void CloseOutput(SharedState& state, OutFile& out) {
   if (!OutIsOpen(out) || out.memoryOnly) return;
   if (!OutClose(out)) {
     OutDiscard(out);
@@ -144,7 +144,7 @@ void CloseOutput(AssemblyState& state, OutFile& out) {
   state.files.finished.push_back(std::move(finished));
 }
 
-void CommitOutputs(AssemblyState& state) {
+void CommitOutputs(SharedState& state) {
   HoldInterrupts();
   for (FinishedOutput& f : state.files.finished) {
     if (!RenameOver(f.tempName, f.name)) {
@@ -158,7 +158,7 @@ void CommitOutputs(AssemblyState& state) {
   ReleaseInterrupts();
 }
 
-void DiscardOutputs(AssemblyState& state) {
+void DiscardOutputs(SharedState& state) {
   for (FinishedOutput& f : state.files.finished) {
     RemoveFile(f.tempName.c_str());
     UnguardFile(f.guard);
@@ -167,9 +167,9 @@ void DiscardOutputs(AssemblyState& state) {
   state.files.finished.clear();
 }
 
-bool CheckWorkFileName(AssemblyState& state, const std::string& name) { return NameMayBeWritten(state, name); }
+bool CheckWorkFileName(SharedState& state, const std::string& name) { return NameMayBeWritten(state, name); }
 
-bool CreateWorkFile(AssemblyState& state, OutFile& out, const std::string& name) {
+bool CreateWorkFile(SharedState& state, OutFile& out, const std::string& name) {
   if (!NameMayBeWritten(state, name)) return false;
   std::unique_ptr<char[]> block(new char[kOutBlockSize]);
   std::string outName = name;
@@ -239,7 +239,7 @@ bool CreateWorkFile(AssemblyState& state, OutFile& out, const std::string& name)
   return false;
 }
 
-void DeleteWorkFile(AssemblyState& state) {
+void DeleteWorkFile(SharedState& state) {
   RunFiles& files = state.files;
   if (!files.workCreated) return;
   files.workCreated = false;
@@ -249,12 +249,12 @@ void DeleteWorkFile(AssemblyState& state) {
   if (!removed) ReportFileProblem(state, FILE_CANNOT_DELETE, files.workName);
 }
 
-void ReleaseWorkFile(AssemblyState& state) {
+void ReleaseWorkFile(SharedState& state) {
   ReleaseLock(state.files.workLock);
   state.files.workLock = kNoLock;
 }
 
-void RemoveStaleWorkFile(AssemblyState& state, const std::string& name) {
+void RemoveStaleWorkFile(SharedState& state, const std::string& name) {
   for (int attempt = 0; attempt < kWorkAttempts; ++attempt) {
     LockHandle lock = kNoLock;
     WorkEntry entry = OpenWorkEntry(name, false, &lock);

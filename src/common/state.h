@@ -10,7 +10,10 @@
 #include "common/outfile.h"
 #include "common/passes.h"
 #include "common/platform.h"
+#include "common/options.h"
+#include "common/run_files.h"
 #include "common/run_memory.h"
+#include "common/source_map.h"
 
 // Status bits of the current line (pass 4) or of the pass so far (passes 2 and 3).
 enum : uint32_t {
@@ -219,89 +222,13 @@ struct DecodedProgram {
   bool afresh = false;
 };
 
-// Where the work file's lines come from, kept by the include expansion for
-// diagnostics that name each file as it was opened (only with --diagnostics).
-struct Inclusion {
-  int32_t file = 0;     // the file, an index in RunFiles::read
-  int32_t parent = -1;  // the inclusion whose .INCLUDE line brought it in; -1 for the source
-  int32_t line = 0;     // the number of that .INCLUDE line in its file
-};
-struct SourceSpan {
-  uint32_t firstLine = 0;  // the work-file line where the stretch starts
-  int32_t inclusion = 0;   // where its lines come from
-};
-struct SourceMap {
-  bool kept = false;
-  std::vector<Inclusion> inclusions;
-  std::vector<SourceSpan> spans;  // in the order of the work file
-};
-
-// A file written completely, waiting under its temporary name for the end of the run.
-struct FinishedOutput {
-  std::string tempName;
-  std::string name;
-  int guard = -1;
-  LockHandle lock = kNoLock;  // keeps the temporary file from runs that clear what killed runs left
-};
-
-// What the run has on disk and what it must never write to.
-struct RunFiles {
-  std::vector<FileIdentity> sources;       // the source and every included file read
-  std::vector<std::string> read;           // their names as opened, in the order first read
-  bool expanded = false;                   // the expansion succeeded: every source is known
-  std::vector<FinishedOutput> finished;    // committed, in this order, when the run ends
-  std::string workName;                    // the work file, while it exists
-  bool workCreated = false;
-  int workGuard = -1;
-  LockHandle workLock = kNoLock;           // held from the work file's creation to the end of the run
-  // The log form of every file of the run that failed ("Unable to create
-  // %s." and the like), for the end of the log; room for them is had when
-  // the run starts, so that a run out of memory can still write them.
-  std::string failures;
-};
-
-// How diagnostics are written to standard error, beside the console text.
-enum DiagnosticsForm : int {
-  DIAGNOSTICS_NONE = 0,
-  DIAGNOSTICS_GNU,     // PATH:LINE:COLUMN: error: TEXT
-  DIAGNOSTICS_JSON,    // one JSON object a line
-  DIAGNOSTICS_GITHUB,  // ::error file=PATH,line=LINE,col=COLUMN::TEXT
-};
-
-// The rules of --strict and --warn.
-enum : uint8_t {
-  STRICT_RANGE = 0x01,     // a value cut to fit a byte or a word
-  STRICT_TRAILING = 0x02,  // text left after an operand
-  STRICT_LABEL = 0x04,     // a mnemonic in the label column
-  STRICT_ALL = 0x07,
-};
-
-// A name given a value on the command line (-D NAME=VALUE).
-struct CommandLineDefine {
-  std::string name;  // upper case, as the symbol table keeps it
-  int32_t value = 0;
-};
-
-// The options of the command line beyond the two capacities; every one is
-// off unless given.
-struct RunOptions {
-  std::vector<std::string> includeDirectories;  // -I, searched in this order
-  std::vector<CommandLineDefine> defines;       // -D, in the order given
-  std::string outputDirectory;                  // -o
-  std::string depFile;                          // --depfile, -M
-  std::string labelsFile;                       // --labels
-  std::string mapFile;                          // --map
-  std::string mapSvgFile;                       // --map-svg
-  std::string prgFile;                          // --prg
-  DiagnosticsForm diagnostics = DIAGNOSTICS_NONE;
-  uint8_t strictRules = 0;  // --strict: reported as errors of pass 4
-  uint8_t warnRules = 0;    // --warn: reported as warnings of pass 4 (a rule of both is an error)
-  std::string refused;  // the argument an option was refused for, for its message
-};
-
-struct AssemblyState {
-  // The block the run's large buffers take their room from; first, so that
-  // it goes last, after every buffer that lies in it.
+// What the modules of a run share: its settings and options, the pass and
+// the source position, the line being made (its code, its address, its
+// status), the listing settings the directives set, the console, the log and
+// the run's files. Each module keeps its own data in a part of its own.
+struct SharedState {
+  // The blocks the run's large buffers take their room from; first, so that
+  // they go last, after every buffer that lies in them.
   RunMemory runMemory;
 
   // --- run settings (command line) ---
@@ -327,9 +254,10 @@ struct AssemblyState {
   int32_t levelLineNumbers[kIncludeLevels] = {};
   std::string levelFileNames[kIncludeLevels];
   int32_t sourceLineNumber = 0;
+  int32_t listingLineNumber = 0;   // the listing's line, which references record with SRCLINES off
   SourceMap sourceMap;
 
-  // --- code generation (line processor and encoder) ---
+  // --- the line being made (line processor, encoder, directives) ---
   int32_t locationCounter = 0;
   int32_t lineStartAddress = 0;
   std::vector<uint8_t> lineCode = std::vector<uint8_t>(kLineCodeCapacity);  // LineCodeBuffer
@@ -341,12 +269,6 @@ struct AssemblyState {
   // the code is made, and the line's first finding.
   uint8_t strictChecks = 0;
   uint8_t strictFinding = ERR_NONE;
-  // With the trailing rule, while a line is processed for the first time:
-  // whether text stands after what its operands use (decoding keeps it).
-  bool noteTrailing = false;
-  bool trailingSeen = false;
-  const char* expressionEnd = nullptr;  // where the last expression evaluated ended; nullptr: before its last token
-  DecodedProgram program;
 
   // --- options (PRINT, FILES and friends) ---
   uint32_t optionFlags = 0;        // OPT_ bits
@@ -358,6 +280,17 @@ struct AssemblyState {
   bool sortOpcodesByCount = kDefaultSortOpcodesByCount;
   std::string titleDirectiveText;
 
+  // --- open files (owned by the driver) ---
+  OutFile console;
+  OutFile diagnostics;             // standard error, with --diagnostics
+  std::FILE* errorStream = nullptr;  // where the diagnostics go when asked for
+  OutFile log;
+  bool outputFailed = false;       // a file of the run could not be written, committed or deleted
+  bool outOfMemory = false;        // the run met its memory bound and ends at once
+  RunFiles files;
+};
+
+struct AssemblyState : SharedState {
   // --- symbols ---
   SymbolTable symbols;
   int32_t symbolCount = 0;
@@ -378,12 +311,18 @@ struct AssemblyState {
   int parenDepth = 0;              // nesting of the evaluation in progress
   const CachedToken* cachedNext = nullptr;     // while an evaluation reads cached tokens: the next one
   const CachedToken* cachedCurrent = nullptr;  // and the current one
+  // With the trailing rule, while a line is processed for the first time:
+  // whether text stands after what its operands use (decoding keeps it).
+  bool noteTrailing = false;
+  bool trailingSeen = false;
+  const char* expressionEnd = nullptr;  // where the last expression evaluated ended; nullptr: before its last token
+
+  DecodedProgram program;
 
   // --- opcode usage ---
   int32_t opcodeUsageCounts[256] = {};
 
   // --- listing and object figures ---
-  int32_t listingLineNumber = 0;
   int32_t pageNumber = 0;
   int32_t pageRowCount = 0;
   int32_t codeChecksum = 0;
@@ -391,19 +330,10 @@ struct AssemblyState {
   int32_t highestAddress = kHighestAddressStart;
   ObjectData object;
   uint64_t maxObjectBytes = kMaxObjectBytes;  // the bound on object.byteCount
-
-  // --- open files (owned by the driver) ---
-  OutFile console;
-  OutFile diagnostics;             // standard error, with --diagnostics
-  std::FILE* errorStream = nullptr;  // where the diagnostics go when asked for
-  OutFile log;
   OutFile listing;
   OutFile rawObject;
   OutFile crossReference;
   OutFile* report = nullptr;       // where the page machinery writes
-  bool outputFailed = false;       // a file of the run could not be written, committed or deleted
-  bool outOfMemory = false;        // the run met its memory bound and ends at once
-  RunFiles files;
 };
 
 // Wrap-around 32-bit arithmetic on signed values, without undefined behaviour.
@@ -419,13 +349,13 @@ inline int32_t WrapMul(int32_t a, int32_t b) {
 inline int32_t WrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 
 // Appends one byte to the LineCodeBuffer (the location counter is not touched).
-inline void AppendCodeByte(AssemblyState& state, uint8_t byte) {
+inline void AppendCodeByte(SharedState& state, uint8_t byte) {
   if (static_cast<std::size_t>(state.lineCodeLength) == state.lineCode.size())
     state.lineCode.resize(state.lineCode.size() * 2);
   state.lineCode[static_cast<std::size_t>(state.lineCodeLength++)] = byte;
 }
 // Appends one byte and advances the location counter by one.
-inline void EmitCodeByte(AssemblyState& state, uint8_t byte) {
+inline void EmitCodeByte(SharedState& state, uint8_t byte) {
   AppendCodeByte(state, byte);
   state.locationCounter = WrapAdd(state.locationCounter, 1);
 }

@@ -77,7 +77,7 @@ void PutNumber(OutFile& out, int32_t n) {
 
 }  // namespace
 
-void WriteStructured(AssemblyState& state, Severity severity, const char* code, const Place& place, const Text& text) {
+void WriteStructured(SharedState& state, Severity severity, const char* code, const Place& place, const Text& text) {
   if (!WantsStructured(state)) return;
   OutFile& out = state.diagnostics;
   const std::string* file = place.file;
@@ -160,14 +160,14 @@ void WriteStructured(AssemblyState& state, Severity severity, const char* code, 
   OutPutc(out, '\n');
 }
 
-const std::string* FileOfInclusion(const AssemblyState& state, int32_t inclusion) {
+const std::string* FileOfInclusion(const SharedState& state, int32_t inclusion) {
   const SourceMap& map = state.sourceMap;
   if (inclusion < 0 || static_cast<std::size_t>(inclusion) >= map.inclusions.size()) return nullptr;
   const std::size_t file = static_cast<std::size_t>(map.inclusions[static_cast<std::size_t>(inclusion)].file);
   return file < state.files.read.size() ? &state.files.read[file] : nullptr;
 }
 
-bool PlaceOfWorkLine(const AssemblyState& state, int32_t workLine, int32_t line, Place* place, int32_t* inclusion) {
+bool PlaceOfWorkLine(const SharedState& state, int32_t workLine, int32_t line, Place* place, int32_t* inclusion) {
   const SourceMap& map = state.sourceMap;
   if (workLine < 0 || map.spans.empty()) return false;
   // The last stretch that starts at or before the line.
@@ -181,7 +181,7 @@ bool PlaceOfWorkLine(const AssemblyState& state, int32_t workLine, int32_t line,
   return place->file != nullptr;
 }
 
-bool IncludingPlace(const AssemblyState& state, int32_t inclusion, Place* place, int32_t* parent) {
+bool IncludingPlace(const SharedState& state, int32_t inclusion, Place* place, int32_t* parent) {
   const SourceMap& map = state.sourceMap;
   if (inclusion < 0 || static_cast<std::size_t>(inclusion) >= map.inclusions.size()) return false;
   const Inclusion& in = map.inclusions[static_cast<std::size_t>(inclusion)];
@@ -193,7 +193,7 @@ bool IncludingPlace(const AssemblyState& state, int32_t inclusion, Place* place,
   return place->file != nullptr;
 }
 
-void WriteIncludeNotes(AssemblyState& state, int32_t inclusion) {
+void WriteIncludeNotes(SharedState& state, int32_t inclusion) {
   Place place;
   int32_t parent = -1;
   while (IncludingPlace(state, inclusion, &place, &parent)) {

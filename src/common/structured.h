@@ -31,18 +31,18 @@ inline Text NamedText(const char* before, const std::string& name, const char* a
 }
 
 // True when the run writes diagnostics in one of the forms.
-inline bool WantsStructured(const AssemblyState& state) { return state.options.diagnostics != DIAGNOSTICS_NONE; }
+inline bool WantsStructured(const SharedState& state) { return state.options.diagnostics != DIAGNOSTICS_NONE; }
 
 // Writes one diagnostic (`code` is the name of its kind, nullptr for a note).
-void WriteStructured(AssemblyState& state, Severity severity, const char* code, const Place& place, const Text& text);
+void WriteStructured(SharedState& state, Severity severity, const char* code, const Place& place, const Text& text);
 
 // The place of the work-file line `workLine` (its file as opened and its
 // line number `line`), and its inclusion; false when the source map does not
 // know it.
-bool PlaceOfWorkLine(const AssemblyState& state, int32_t workLine, int32_t line, Place* place, int32_t* inclusion);
+bool PlaceOfWorkLine(const SharedState& state, int32_t workLine, int32_t line, Place* place, int32_t* inclusion);
 // The place where inclusion `inclusion` was included from; false for the source.
-bool IncludingPlace(const AssemblyState& state, int32_t inclusion, Place* place, int32_t* parent);
+bool IncludingPlace(const SharedState& state, int32_t inclusion, Place* place, int32_t* parent);
 // A note "included from here" for each file that includes inclusion `inclusion`, innermost first.
-void WriteIncludeNotes(AssemblyState& state, int32_t inclusion);
+void WriteIncludeNotes(SharedState& state, int32_t inclusion);
 // The file of inclusion `inclusion` as it was opened; nullptr when unknown.
-const std::string* FileOfInclusion(const AssemblyState& state, int32_t inclusion);
+const std::string* FileOfInclusion(const SharedState& state, int32_t inclusion);

@@ -27,7 +27,7 @@ bool SourceDateEpoch(std::time_t* when) {
   return true;
 }
 
-void BuildTitleText(AssemblyState& state, std::time_t when, bool utc) {
+void BuildTitleText(SharedState& state, std::time_t when, bool utc) {
   std::tm parts{};
   // An instant beyond what the calendar conversion takes, or whose year
   // passes the range of an int, gives the time of the run instead.

@@ -15,4 +15,4 @@ bool SourceDateEpoch(std::time_t* when);
 // Builds the first form of titleText for the instant `when`, in UTC when
 // `utc` is set (SOURCE_DATE_EPOCH), else in local time. An instant the
 // calendar cannot show, or whose year an int cannot hold, gives the time of the run.
-void BuildTitleText(AssemblyState& state, std::time_t when, bool utc);
+void BuildTitleText(SharedState& state, std::time_t when, bool utc);
