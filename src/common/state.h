@@ -14,6 +14,8 @@
 #include "common/run_files.h"
 #include "common/run_memory.h"
 #include "common/source_map.h"
+#include "symbols/anonymous.h"
+#include "symbols/symbols.h"
 
 // Status bits of the current line (pass 4) or of the pass so far (passes 2 and 3).
 enum : uint32_t {
@@ -44,8 +46,6 @@ inline constexpr int kIncludeLevels = kMaxIncludeLevel + 1;
 inline constexpr int kLineCodeCapacity = 256;
 // Longest fill that ALIGN produces: a whole 64 KiB address space.
 inline constexpr int32_t kMaxAlignFill = 65536;
-inline constexpr int32_t kDefaultSymbolCapacity = 2000;
-inline constexpr int32_t kDefaultAnonymousCapacity = 1000;
 
 // What the passes start from (the driver's ResetForPass sets them).
 inline constexpr int32_t kDefaultListingColumns = 78;  // COLS, set once before pass 1
@@ -56,54 +56,6 @@ inline constexpr bool kDefaultSortOpcodesByCount = true;   // CSORT, at the star
 inline constexpr uint32_t kPass4OptionFlags = OPT_LIST;    // every other option is given again in pass 4
 inline constexpr int32_t kLowestAddressStart = 65535;      // before pass 4's first byte
 inline constexpr int32_t kHighestAddressStart = 0;
-
-// One named label of the program.
-struct SymbolEntry {
-  char name[17] = {};       // significant name, upper case; empty = free entry
-  uint8_t nameLength = 0;
-  uint16_t value = 0;
-  int32_t sourceLine = 0;   // defining line within its own file
-  int32_t listingLine = 0;  // listing line of the defining line, set in pass 4
-  uint32_t refSlot = 0;     // pass 2: references counted; later: first ReferenceList slot
-  uint32_t refFilled = 0;   // pass 4: leading slots of the range already filled
-  int32_t id = 0;           // the order of definition; stays when the table is sorted
-  uint16_t pass3Value = 0;  // pass 4: the value pass 3 left, kept when the label is first set
-  uint8_t marks = 0;        // SYMBOL_ bits
-};
-// What the passes have seen of a symbol.
-enum : uint8_t {
-  SYMBOL_SET_IN_PASS4 = 0x01,  // pass 4: its line (or an .EQU after it) gave it its pass-4 value
-  SYMBOL_READ_EARLY = 0x02,    // pass 4: a line read it before that, getting what pass 3 left
-  SYMBOL_ADDRESS = 0x04,       // its value is the address of its line, not that of an .EQU
-};
-
-// The used entries of the table, an unbroken run from index 0, with a hash
-// index beside them. The array grows as labels are entered; `capacity` is the limit.
-struct SymbolTable {
-  std::vector<SymbolEntry> entries;
-  std::vector<int32_t> hashSlots;  // open addressing: entry index + 1, 0 = empty
-  std::vector<int32_t> indexOfId;  // where the entry of each id stands now
-  uint64_t hashKey[2] = {};        // drawn at random for every run
-  int32_t capacity = kDefaultSymbolCapacity;
-  std::vector<int32_t> referenceList;  // line numbers, one slot per pass-2 reference
-  // Pass 4: a symbol read early was just given another value than pass 3 left.
-  bool changedAfterEarlyRead = false;
-};
-
-// Recorded anonymous labels; entries past `entries.size()` read as 0. Beside
-// them a tree of maxima over their search keys finds where a scan from the
-// start would stop without scanning.
-struct AnonymousLabelTable {
-  std::vector<int32_t> entries;
-  std::vector<int64_t> searchTree;  // node k holds the larger key of nodes 2k and 2k+1; leaves from leafCount
-  std::size_t leafCount = 0;
-  int32_t capacity = kDefaultAnonymousCapacity;
-  // Pass 4: the entries a branch read before their '@' line was reached (so
-  // it read pass 3's address), and whether the '@' line recorded last then
-  // gave such an entry another address.
-  std::vector<bool> readEarly;
-  bool lastRecordChanged = false;
-};
 
 // One row of the object dump: its address as written (not wrapped at 65536)
 // and 1 to 16 bytes.
@@ -293,11 +245,7 @@ struct SharedState {
 struct AssemblyState : SharedState {
   // --- symbols ---
   SymbolTable symbols;
-  int32_t symbolCount = 0;
-  int32_t referenceCount = 0;
-  int32_t unreferencedLabelCount = 0;
   AnonymousLabelTable anonymous;
-  int32_t anonymousLabelCount = 0;
 
   // --- expression lexer ---
   const char* cursor = nullptr;

@@ -179,7 +179,7 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
     // Resolved from the address of this instruction's opcode; the count
     // follows the direction letter.
     const char* letter = operand;
-    value = ReadAnonymousLabel(state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
+    value = ReadAnonymousLabel(state.anonymous, state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
     if (state.noteTrailing) {
       const char* p = letter + 1;
       while (IsDigit(*p)) ++p;

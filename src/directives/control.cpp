@@ -33,7 +33,7 @@ ErrorCode DoEqu(AssemblyState& state, const PassLine& line, const char* operand)
   const char* text = ReplaceLocationStar(state, operand, buffer);
   int32_t value = 0;
   ErrorCode code = EvaluateExpression(state, line, text, &value);
-  SetSymbolValue(state, state.currentLabel, value);
+  SetSymbolValue(state.symbols, state, state.currentLabel, value);
   return code;
 }
 

@@ -51,9 +51,9 @@ uint8_t StrictRuleOf(ErrorCode finding) {
 // the current label.
 void SetCommandLineDefines(AssemblyState& state) {
   for (const CommandLineDefine& define : state.options.defines) {
-    int32_t index = FindSymbol(state, define.name.c_str());
+    int32_t index = FindSymbol(state.symbols, define.name.c_str());
     if (index < 0) continue;
-    SetSymbolValue(state, index, define.value);
+    SetSymbolValue(state.symbols, state, index, define.value);
     state.currentLabel = index;
   }
 }
@@ -65,9 +65,9 @@ void ResetForPass(AssemblyState& state, int pass) {
   const uint32_t resets = state.pass->resets;
   state.runningLineNumber = 1;
   for (int32_t& n : state.levelLineNumbers) n = 0;
-  state.anonymousLabelCount = 0;
+  state.anonymous.count = 0;
   state.lineFlags = 0;
-  if (resets & RESET_SYMBOLS) ResetSymbols(state);
+  if (resets & RESET_SYMBOLS) ResetSymbols(state.symbols, state.symbolCapacity);
   if (resets & RESET_WARNINGS) state.warningCount = 0;
   if (resets & RESET_PAGE_SHAPE) {
     state.listingColumns = kDefaultListingColumns;
@@ -117,7 +117,7 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
   AnnouncePass(state, 1);
   // The names of -D come first, defined on line 0.
   for (const CommandLineDefine& define : state.options.defines) {
-    if (DefineSymbol(state, define.name.c_str(), 0).code == ERR_SYMBOL_TABLE_FULL) {
+    if (DefineSymbol(state.symbols, define.name.c_str(), 0).code == ERR_SYMBOL_TABLE_FULL) {
       ReportPass1Error(state, -1, ERR_SYMBOL_TABLE_FULL, 0);
       return false;
     }
@@ -131,16 +131,16 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
   while (NextPassLine(state, work, cursor, line)) {
     const char* text = line.text;
     if (IsNameStart(text[0])) {
-      DefineResult r = DefineSymbol(state, text, state.sourceLineNumber);
+      DefineResult r = DefineSymbol(state.symbols, text, state.sourceLineNumber);
       if (r.code == ERR_DUPLICATE_LABEL) {
         int32_t defining = 0;
-        SymbolDefiningLine(state, r.duplicateIndex, &defining);
+        SymbolDefiningLine(state.symbols, r.duplicateIndex, &defining);
         std::string name;
         int32_t firstLine = -1;
         if (structured) {
           name = LabelAsWritten(text);
           if (r.duplicateIndex >= 0 && static_cast<std::size_t>(r.duplicateIndex) < state.symbols.entries.size()) {
-            const std::size_t id = static_cast<std::size_t>(SymbolIdAt(state, r.duplicateIndex));
+            const std::size_t id = static_cast<std::size_t>(SymbolIdAt(state.symbols, r.duplicateIndex));
             if (id < definedAt.size()) firstLine = definedAt[id];
           }
         }
@@ -158,7 +158,7 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
         ++state.warningCount;
       }
     } else if (text[0] == '@') {
-      if (!RecordAnonymousLabel(state, state.runningLineNumber)) {
+      if (!RecordAnonymousLabel(state.anonymous, state, state.runningLineNumber)) {
         ReportPass1Error(state, line.index, ERR_ANONYMOUS_TABLE_FULL, state.runningLineNumber);
         return false;
       }
@@ -269,10 +269,10 @@ bool RunPass2(AssemblyState& state, const WorkFile& work) {
     ReportMissingEnd(state);
     ++state.warningCount;
   }
-  state.symbolCount = CountSymbols(state, state.sortSymbolsByName);
+  state.symbols.count = CountSymbols(state.symbols, state.sortSymbolsByName);
   if (!state.titleDirectiveText.empty()) state.titleText += state.titleDirectiveText;
   state.titleText += "\n";
-  SetUpReferenceSlots(state);
+  SetUpReferenceSlots(state.symbols);
   if (!(state.lineFlags & LF_ORIGIN_SET)) {
     ReportMissingOrigin(state);
     ++state.warningCount;
@@ -325,7 +325,7 @@ void FinishRun(AssemblyState& state, int pass4Errors) {
   DeleteWorkFile(state);
   WriteRunStatistics(state);
   if (state.optionFlags & OPT_XREF) WriteCrossReference(state);
-  ReleaseReferenceList(state);
+  ReleaseReferenceList(state.symbols);
   if (state.optionFlags & OPT_STATS) WriteOpcodeSummary(state);
 }
 
@@ -508,7 +508,7 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
     ReserveRunFiles(state);
     if (!CreateOutputDirectory(state, state.options.outputDirectory)) return 1;
   }
-  ResetAnonymousLabels(state);
+  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
   return RunPasses(state);
 }
 

@@ -132,7 +132,7 @@ LiteralResult CurrentLiteralValue(AssemblyState& state, int32_t* value) {
   const CachedToken* t = state.cachedCurrent;
   if (t == nullptr) return LiteralValue(state, state.tokenText, value);
   if (t->literal == kSymbolLiteral) {
-    ReferenceSymbol(state, SymbolIndexOfId(state, t->value), value);
+    ReferenceSymbol(state.symbols, state, SymbolIndexOfId(state.symbols, t->value), value);
     return LIT_OK;
   }
   *value = t->literal == LIT_OK ? t->value : 0;
@@ -165,7 +165,7 @@ LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* valu
     while (IsDigit(*p)) v = v * 10u + static_cast<unsigned>(*p++ - '0');
   } else {
     int32_t symbolValue = 0;
-    if (LookUpSymbol(state, p, &symbolValue) < 0) return LIT_UNDEFINED;
+    if (LookUpSymbol(state.symbols, state, p, &symbolValue) < 0) return LIT_UNDEFINED;
     v = static_cast<uint32_t>(symbolValue);
   }
   *value = static_cast<int32_t>(v);

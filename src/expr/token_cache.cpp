@@ -45,9 +45,9 @@ bool Lex(AssemblyState& state, TokenCache& cache, const char* text, CachedToken*
     t.first = TokenFirst(state);
     if (state.tokenKind == TOKEN_NAME && t.first != '%') {
       // Found now, found in every pass: the table no longer changes.
-      int32_t index = FindSymbol(state, state.tokenText);
+      int32_t index = FindSymbol(state.symbols, state.tokenText);
       t.literal = index >= 0 ? kSymbolLiteral : static_cast<uint8_t>(LIT_UNDEFINED);
-      t.value = index >= 0 ? SymbolIdAt(state, index) : 0;
+      t.value = index >= 0 ? SymbolIdAt(state.symbols, index) : 0;
     } else if (state.tokenKind == TOKEN_NUMBER || state.tokenKind == TOKEN_NAME) {
       // Numbers, and names joined to a '%', convert without the symbol table.
       t.literal = static_cast<uint8_t>(LiteralValue(state, state.tokenText, &t.value));

@@ -38,12 +38,12 @@ void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line)
   const char* p = text;
   if (IsNameStart(text[0])) {
     // Pass 1 entered every label there is: a name it did not enter is no label.
-    int32_t index = FindSymbol(state, text);
+    int32_t index = FindSymbol(state.symbols, text);
     if (index < 0) {
       line.kind = LINE_UNKNOWN_LABEL;
       return;
     }
-    line.labelId = SymbolIdAt(state, index);
+    line.labelId = SymbolIdAt(state.symbols, index);
     p = SkipName(text);
   } else if (text[0] == '@') {
     line.anonymousLabel = true;
@@ -70,15 +70,15 @@ ErrorCode RunLine(AssemblyState& state, const PassLine& passLine, const DecodedL
   if (line.kind == LINE_UNKNOWN_LABEL) return ERR_SYNTAX;  // nothing else on the line is processed
 
   if (line.labelId >= 0) {
-    int32_t index = SymbolIndexOfId(state, line.labelId);
+    int32_t index = SymbolIndexOfId(state.symbols, line.labelId);
     SymbolEntry& entry = state.symbols.entries[static_cast<std::size_t>(index)];
     entry.listingLine = state.listingLineNumber;
     entry.sourceLine = state.sourceLineNumber;
     state.currentLabel = index;
-    SetSymbolAddress(state, index, state.locationCounter);
+    SetSymbolAddress(state.symbols, state, index, state.locationCounter);
     state.lineFlags |= LF_SHOW_ADDRESS;
   } else if (line.anonymousLabel) {
-    RecordAnonymousLabel(state, state.locationCounter);
+    RecordAnonymousLabel(state.anonymous, state, state.locationCounter);
   }
 
   const char* rest = passLine.text + line.restOffset;
@@ -178,7 +178,7 @@ const char* FirstUnknownName(const AssemblyState& state, const char* p, std::siz
       const char* end = SkipName(p);
       const std::size_t n = static_cast<std::size_t>(end - p);
       const bool indexRegister = *previous == ',' && n == 1 && (*p == 'X' || *p == 'Y');
-      if (!indexRegister && !IsKeyword(p, n) && FindSymbol(state, p) < 0) {
+      if (!indexRegister && !IsKeyword(p, n) && FindSymbol(state.symbols, p) < 0) {
         *length = n > 1 && p[n - 1] == ':' ? n - 1 : n;
         return p;
       }
@@ -219,14 +219,14 @@ LineDetail DiagnosticDetail(AssemblyState& state, const PassLine& passLine, Erro
 
 bool LineChangedAnEarlyValue(AssemblyState& state, const PassLine& passLine, const WorkFile& work, WorkCursor next) {
   // Almost every line changes nothing that a line before it read: one test.
-  const bool anonymous = AnonymousChangedAfterEarlyRead(state);
+  const bool anonymous = AnonymousChangedAfterEarlyRead(state.anonymous);
   if (!state.symbols.changedAfterEarlyRead && !anonymous) return false;
   state.symbols.changedAfterEarlyRead = false;
   state.anonymous.lastRecordChanged = false;
   const DecodedLine line = DecodedFormOf(state, passLine);
   if (line.anonymousLabel && anonymous) return true;
   if (line.labelId < 0 && !IsEquLine(line)) return false;
-  if (state.currentLabel < 0 || !SymbolChangedAfterEarlyRead(state, state.currentLabel)) return false;
+  if (state.currentLabel < 0 || !SymbolChangedAfterEarlyRead(state.symbols, state.currentLabel)) return false;
   return LastSettingLine(state, work, next);
 }
 

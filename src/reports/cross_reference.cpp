@@ -38,7 +38,7 @@ void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
 
   uint32_t first = 0;
   uint32_t end = 0;
-  SymbolReferenceRange(state, index, &first, &end);
+  SymbolReferenceRange(state.symbols, index, &first, &end);
   uint32_t slots = static_cast<uint32_t>(table.referenceList.size());
   if (end > slots) end = slots;
   if (first > end) first = end;

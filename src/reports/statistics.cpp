@@ -41,15 +41,15 @@ void WriteRunStatistics(AssemblyState& state) {
   }
 
   // The symbol count closes the listing's text and is not a counted row.
-  OutPrintf(listing, "NUMBER OF SYMBOLS: %d\n", state.symbolCount);
+  OutPrintf(listing, "NUMBER OF SYMBOLS: %d\n", state.symbols.count);
 
   OutPrintf(log, "NUMBER OF SOURCE LINES: %d\n", state.sourceLineCount);
   // listingLineNumber started at 1 and moved once per counted row.
   OutPrintf(log, "NUMBER OF LISTING LINES: %d\n", WrapSub(state.listingLineNumber, 2));
-  OutPrintf(log, "NUMBER OF SYMBOLS: %d\n", state.symbolCount);
-  OutPrintf(log, "NUMBER OF UNREFERENCED LABELS: %d\n", state.unreferencedLabelCount);
-  OutPrintf(log, "NUMBER OF REFERENCES: %d\n", state.referenceCount);
-  OutPrintf(log, "NUMBER OF ANONYMOUS LABELS: %d\n", state.anonymousLabelCount);
+  OutPrintf(log, "NUMBER OF SYMBOLS: %d\n", state.symbols.count);
+  OutPrintf(log, "NUMBER OF UNREFERENCED LABELS: %d\n", state.symbols.unreferencedCount);
+  OutPrintf(log, "NUMBER OF REFERENCES: %d\n", state.symbols.referenceCount);
+  OutPrintf(log, "NUMBER OF ANONYMOUS LABELS: %d\n", state.anonymous.count);
   OutPrintf(log, "NUMBER OF ASSEMBLER WARNINGS: %d\n", state.warningCount);
   OutPrintf(log, "MAX. INCLUDE FILE NESTING LEVEL: %d\n", state.maxIncludeLevel);
   OutPrintf(log, "NUMBER OF CPU INSTRUCTIONS: %d\n", InstructionCount(state));

@@ -1,5 +1,7 @@
 #include "symbols/anonymous.h"
 
+#include "common/state.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -71,16 +73,15 @@ int64_t FindAnonymousEntry(const AnonymousLabelTable& table, int32_t location, b
 
 }  // namespace
 
-void ResetAnonymousLabels(AssemblyState& state) {
-  state.anonymous = AnonymousLabelTable{};
-  state.anonymous.capacity = state.anonymousCapacity;
+void ResetAnonymousLabels(AnonymousLabelTable& table, int32_t capacity) {
+  table = AnonymousLabelTable{};
+  table.capacity = capacity;
 }
 
-bool RecordAnonymousLabel(AssemblyState& state, int32_t number) {
-  AnonymousLabelTable& table = state.anonymous;
-  int32_t position = state.anonymousLabelCount;
+bool RecordAnonymousLabel(AnonymousLabelTable& table, const SharedState& state, int32_t number) {
+  int32_t position = table.count;
   table.lastRecordChanged = false;
-  if (position < INT32_MAX) state.anonymousLabelCount = position + 1;
+  if (position < INT32_MAX) table.count = position + 1;
   if (position < 0 || position >= table.capacity) return false;
   const std::size_t i = static_cast<std::size_t>(position);
   if (state.pass->checksEarlyReads && i < table.readEarly.size() && table.readEarly[i]) {
@@ -90,17 +91,17 @@ bool RecordAnonymousLabel(AssemblyState& state, int32_t number) {
   return true;
 }
 
-int32_t ResolveAnonymousLabel(const AssemblyState& state, int32_t location, bool forward, int64_t count) {
-  int64_t index = FindAnonymousEntry(state.anonymous, location, forward, count);
-  return index < 0 ? -1 : EntryAt(state.anonymous, index);
+int32_t ResolveAnonymousLabel(const AnonymousLabelTable& table, int32_t location, bool forward, int64_t count) {
+  int64_t index = FindAnonymousEntry(table, location, forward, count);
+  return index < 0 ? -1 : EntryAt(table, index);
 }
 
-int32_t ReadAnonymousLabel(AssemblyState& state, int32_t location, bool forward, int64_t count) {
-  AnonymousLabelTable& table = state.anonymous;
+int32_t ReadAnonymousLabel(AnonymousLabelTable& table, const SharedState& state, int32_t location, bool forward,
+                           int64_t count) {
   int64_t index = FindAnonymousEntry(table, location, forward, count);
   if (index < 0) return -1;
   // An entry this pass has not recorded yet still holds pass 3's address.
-  if (state.pass->checksEarlyReads && index >= state.anonymousLabelCount) {
+  if (state.pass->checksEarlyReads && index >= table.count) {
     const std::size_t i = static_cast<std::size_t>(index);
     if (i >= table.readEarly.size()) table.readEarly.resize(i + 1, false);
     table.readEarly[i] = true;
@@ -108,4 +109,4 @@ int32_t ReadAnonymousLabel(AssemblyState& state, int32_t location, bool forward,
   return EntryAt(table, index);
 }
 
-bool AnonymousChangedAfterEarlyRead(const AssemblyState& state) { return state.anonymous.lastRecordChanged; }
+bool AnonymousChangedAfterEarlyRead(const AnonymousLabelTable& table) { return table.lastRecordChanged; }

@@ -1,5 +1,7 @@
 #include "symbols/symbols.h"
 
+#include "common/state.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -108,9 +110,8 @@ int SignificantName(const char* text, char name[kSignificantNameLength + 1], boo
 
 }  // namespace
 
-void ResetSymbols(AssemblyState& state) {
-  SymbolTable& table = state.symbols;
-  table.capacity = state.symbolCapacity;
+void ResetSymbols(SymbolTable& table, int32_t capacity) {
+  table.capacity = capacity;
   table.hashKey[0] = RandomValue();
   table.hashKey[1] = RandomValue();
   table.entries.clear();
@@ -119,8 +120,7 @@ void ResetSymbols(AssemblyState& state) {
   RebuildIndex(table);
 }
 
-DefineResult DefineSymbol(AssemblyState& state, const char* text, int32_t sourceLine) {
-  SymbolTable& table = state.symbols;
+DefineResult DefineSymbol(SymbolTable& table, const char* text, int32_t sourceLine) {
   char name[kSignificantNameLength + 1];
   bool truncated = false;
   int length = SignificantName(text, name, &truncated);
@@ -144,31 +144,30 @@ DefineResult DefineSymbol(AssemblyState& state, const char* text, int32_t source
   return {truncated ? ERR_LABEL_TRUNCATED : ERR_NONE, -1};
 }
 
-int32_t FindSymbol(const AssemblyState& state, const char* text) {
+int32_t FindSymbol(const SymbolTable& table, const char* text) {
   // The significant name is the start of the text itself: no copy is needed.
-  return FindName(state.symbols, text, SignificantLength(text, nullptr));
+  return FindName(table, text, SignificantLength(text, nullptr));
 }
 
-int32_t LookUpSymbol(AssemblyState& state, const char* text, int32_t* value) {
-  int32_t index = FindSymbol(state, text);
+int32_t LookUpSymbol(SymbolTable& table, const SharedState& state, const char* text, int32_t* value) {
+  int32_t index = FindSymbol(table, text);
   if (index < 0) {
     *value = 0;
     return -1;
   }
-  ReferenceSymbol(state, index, value);
+  ReferenceSymbol(table, state, index, value);
   return index;
 }
 
-int32_t SymbolIdAt(const AssemblyState& state, int32_t index) {
-  return state.symbols.entries[static_cast<std::size_t>(index)].id;
+int32_t SymbolIdAt(const SymbolTable& table, int32_t index) {
+  return table.entries[static_cast<std::size_t>(index)].id;
 }
 
-int32_t SymbolIndexOfId(const AssemblyState& state, int32_t id) {
-  return state.symbols.indexOfId[static_cast<std::size_t>(id)];
+int32_t SymbolIndexOfId(const SymbolTable& table, int32_t id) {
+  return table.indexOfId[static_cast<std::size_t>(id)];
 }
 
-void ReferenceSymbol(AssemblyState& state, int32_t index, int32_t* value) {
-  SymbolTable& table = state.symbols;
+void ReferenceSymbol(SymbolTable& table, const SharedState& state, int32_t index, int32_t* value) {
   SymbolEntry& e = table.entries[static_cast<std::size_t>(index)];
   *value = e.value;
   if (state.referenceMode == REF_COUNT) {
@@ -180,7 +179,7 @@ void ReferenceSymbol(AssemblyState& state, int32_t index, int32_t* value) {
     // the one after those already filled (a line number of 0 leaves it empty).
     uint32_t first = 0;
     uint32_t end = 0;
-    SymbolReferenceRange(state, index, &first, &end);
+    SymbolReferenceRange(table, index, &first, &end);
     int32_t line = state.showSourceLines ? state.sourceLineNumber : state.listingLineNumber;
     uint64_t slot = static_cast<uint64_t>(first) + e.refFilled;
     if (slot < end && slot < table.referenceList.size()) {
@@ -190,43 +189,42 @@ void ReferenceSymbol(AssemblyState& state, int32_t index, int32_t* value) {
   }
 }
 
-bool SymbolDefiningLine(const AssemblyState& state, int32_t index, int32_t* line) {
-  if (index < 0 || index >= state.symbols.capacity) return false;
-  if (static_cast<std::size_t>(index) >= state.symbols.entries.size()) {
+bool SymbolDefiningLine(const SymbolTable& table, int32_t index, int32_t* line) {
+  if (index < 0 || index >= table.capacity) return false;
+  if (static_cast<std::size_t>(index) >= table.entries.size()) {
     *line = 0;
   } else {
-    *line = state.symbols.entries[static_cast<std::size_t>(index)].sourceLine;
+    *line = table.entries[static_cast<std::size_t>(index)].sourceLine;
   }
   return true;
 }
 
-void SetSymbolValue(AssemblyState& state, int32_t index, int32_t value) {
-  SymbolEntry& e = state.symbols.entries[static_cast<std::size_t>(index)];
+void SetSymbolValue(SymbolTable& table, const SharedState& state, int32_t index, int32_t value) {
+  SymbolEntry& e = table.entries[static_cast<std::size_t>(index)];
   const uint16_t stored = static_cast<uint16_t>(value);
   if (state.pass->checksEarlyReads) {
     if ((e.marks & SYMBOL_SET_IN_PASS4) == 0) {
       e.pass3Value = e.value;
       e.marks |= SYMBOL_SET_IN_PASS4;
     }
-    if ((e.marks & SYMBOL_READ_EARLY) != 0 && stored != e.pass3Value) state.symbols.changedAfterEarlyRead = true;
+    if ((e.marks & SYMBOL_READ_EARLY) != 0 && stored != e.pass3Value) table.changedAfterEarlyRead = true;
   }
   e.value = stored;
   e.marks &= static_cast<uint8_t>(~SYMBOL_ADDRESS);
 }
 
-void SetSymbolAddress(AssemblyState& state, int32_t index, int32_t address) {
-  SetSymbolValue(state, index, address);
-  state.symbols.entries[static_cast<std::size_t>(index)].marks |= SYMBOL_ADDRESS;
+void SetSymbolAddress(SymbolTable& table, const SharedState& state, int32_t index, int32_t address) {
+  SetSymbolValue(table, state, index, address);
+  table.entries[static_cast<std::size_t>(index)].marks |= SYMBOL_ADDRESS;
 }
 
-bool SymbolChangedAfterEarlyRead(const AssemblyState& state, int32_t index) {
-  const SymbolEntry& e = state.symbols.entries[static_cast<std::size_t>(index)];
+bool SymbolChangedAfterEarlyRead(const SymbolTable& table, int32_t index) {
+  const SymbolEntry& e = table.entries[static_cast<std::size_t>(index)];
   return (e.marks & SYMBOL_READ_EARLY) != 0 && (e.marks & SYMBOL_SET_IN_PASS4) != 0 &&
          e.value != e.pass3Value;
 }
 
-int32_t CountSymbols(AssemblyState& state, bool sort) {
-  SymbolTable& table = state.symbols;
+int32_t CountSymbols(SymbolTable& table, bool sort) {
   if (sort) {
     std::sort(table.entries.begin(), table.entries.end(), [](const SymbolEntry& a, const SymbolEntry& b) {
       int n = std::min(a.nameLength, b.nameLength);
@@ -239,8 +237,7 @@ int32_t CountSymbols(AssemblyState& state, bool sort) {
   return static_cast<int32_t>(table.entries.size());
 }
 
-void SetUpReferenceSlots(AssemblyState& state) {
-  SymbolTable& table = state.symbols;
+void SetUpReferenceSlots(SymbolTable& table) {
   uint32_t total = 0;
   int32_t unreferenced = 0;
   for (SymbolEntry& e : table.entries) {
@@ -251,19 +248,18 @@ void SetUpReferenceSlots(AssemblyState& state) {
     if (count == 0) ++unreferenced;
   }
   table.referenceList.assign(total, 0);
-  state.referenceCount = static_cast<int32_t>(total);
-  state.unreferencedLabelCount = unreferenced;
+  table.referenceCount = static_cast<int32_t>(total);
+  table.unreferencedCount = unreferenced;
 }
 
-void SymbolReferenceRange(const AssemblyState& state, int32_t index, uint32_t* first, uint32_t* end) {
-  const SymbolTable& table = state.symbols;
+void SymbolReferenceRange(const SymbolTable& table, int32_t index, uint32_t* first, uint32_t* end) {
   std::size_t i = static_cast<std::size_t>(index);
   *first = table.entries[i].refSlot;
   *end = i + 1 < table.entries.size() ? table.entries[i + 1].refSlot
                                       : static_cast<uint32_t>(table.referenceList.size());
 }
 
-void ReleaseReferenceList(AssemblyState& state) {
-  state.symbols.referenceList.clear();
-  state.symbols.referenceList.shrink_to_fit();
+void ReleaseReferenceList(SymbolTable& table) {
+  table.referenceList.clear();
+  table.referenceList.shrink_to_fit();
 }

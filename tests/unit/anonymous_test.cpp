@@ -43,10 +43,10 @@ TEST(AnonymousLabels, SearchAgreesWithAScanFromTheStart) {
     SCOPED_TRACE("round " + std::to_string(round));
     AssemblyState state;
     state.anonymousCapacity = 1 + static_cast<int32_t>(random() % 300);
-    ResetAnonymousLabels(state);
+    ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
     std::vector<int32_t> model;
     for (int pass = 0; pass < 3; ++pass) {
-      state.anonymousLabelCount = 0;
+      state.anonymous.count = 0;
       int labels = static_cast<int>(random() % 320);
       int32_t address = static_cast<int32_t>(random() % 200) - 100;
       for (int k = 0; k < labels; ++k) {
@@ -56,8 +56,8 @@ TEST(AnonymousLabels, SearchAgreesWithAScanFromTheStart) {
           case 2: break;                                                  // two labels at one address
           default: address += static_cast<int32_t>(random() % 8); break;
         }
-        int32_t position = state.anonymousLabelCount;
-        bool stored = RecordAnonymousLabel(state, address);
+        int32_t position = state.anonymous.count;
+        bool stored = RecordAnonymousLabel(state.anonymous, state, address);
         EXPECT_EQ(stored, position < state.anonymousCapacity);
         if (stored) {
           if (static_cast<std::size_t>(position) >= model.size()) model.resize(static_cast<std::size_t>(position) + 1, 0);
@@ -68,7 +68,7 @@ TEST(AnonymousLabels, SearchAgreesWithAScanFromTheStart) {
           int32_t location = static_cast<int32_t>(random() % 700) - 200;
           bool forward = random() % 2 == 0;
           int64_t count = random() % 4 == 0 ? static_cast<int64_t>(random()) : static_cast<int64_t>(random() % 4);
-          ASSERT_EQ(ResolveAnonymousLabel(state, location, forward, count),
+          ASSERT_EQ(ResolveAnonymousLabel(state.anonymous, location, forward, count),
                     ScanReference(model, state.anonymousCapacity, location, forward, count))
               << "location " << location << (forward ? " @F" : " @B") << count;
         }
@@ -79,10 +79,10 @@ TEST(AnonymousLabels, SearchAgreesWithAScanFromTheStart) {
 
 TEST(AnonymousLabels, EmptyTable) {
   AssemblyState state;
-  ResetAnonymousLabels(state);
-  EXPECT_EQ(ResolveAnonymousLabel(state, 0x1000, true, 0), -1);
-  EXPECT_EQ(ResolveAnonymousLabel(state, 0x1000, false, 0), -1);
-  EXPECT_EQ(ResolveAnonymousLabel(state, -5, true, 0), -1);
+  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
+  EXPECT_EQ(ResolveAnonymousLabel(state.anonymous, 0x1000, true, 0), -1);
+  EXPECT_EQ(ResolveAnonymousLabel(state.anonymous, 0x1000, false, 0), -1);
+  EXPECT_EQ(ResolveAnonymousLabel(state.anonymous, -5, true, 0), -1);
 }
 
 }  // namespace

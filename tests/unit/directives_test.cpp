@@ -28,10 +28,10 @@ const struct {
 
 AssemblyState NewState(int pass, int32_t location) {
   AssemblyState state;
-  ResetSymbols(state);
+  ResetSymbols(state.symbols, state.symbolCapacity);
   for (const auto& l : kLabels) {
-    EXPECT_EQ(DefineSymbol(state, l.name, 1).code, ERR_NONE) << l.name;
-    SetSymbolValue(state, FindSymbol(state, l.name), l.value);
+    EXPECT_EQ(DefineSymbol(state.symbols, l.name, 1).code, ERR_NONE) << l.name;
+    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, l.name), l.value);
   }
   EnterPass(state, pass);
   state.locationCounter = location;
@@ -44,7 +44,7 @@ AssemblyState NewState(int pass, int32_t location) {
 
 // A symbol's value as the reports read it, from its entry.
 uint16_t ValueOf(const AssemblyState& state, const char* name) {
-  return state.symbols.entries[static_cast<std::size_t>(FindSymbol(state, name))].value;
+  return state.symbols.entries[static_cast<std::size_t>(FindSymbol(state.symbols, name))].value;
 }
 
 std::vector<int> Repeat(int count, int byte) { return std::vector<int>(static_cast<std::size_t>(count), byte); }
@@ -311,7 +311,7 @@ class Equ : public ::testing::TestWithParam<EquCase> {};
 TEST_P(Equ, SetsTheCurrentLabelWhateverTheCode) {
   const EquCase& c = GetParam();
   AssemblyState state = NewState(3, c.location);
-  state.currentLabel = FindSymbol(state, "LABEL");
+  state.currentLabel = FindSymbol(state.symbols, "LABEL");
   state.lineFlags = LF_SHOW_ADDRESS | LF_ORIGIN_SET;  // as the label line and an earlier ORG left them
   EXPECT_EQ(Dispatch(state, c.line), c.code);
   EXPECT_EQ(ValueOf(state, "LABEL"), c.value);
@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Equ, ::testing::ValuesIn(kEquCases),
 
 TEST(EquDirective, OnALineWithoutLabelSetsTheMostRecentLabel) {
   AssemblyState state = NewState(3, kStart);
-  state.currentLabel = FindSymbol(state, "OTHER");
+  state.currentLabel = FindSymbol(state.symbols, "OTHER");
   EXPECT_EQ(Dispatch(state, ".EQU 9\n"), ERR_NONE);
   EXPECT_EQ(ValueOf(state, "OTHER"), 9);
   EXPECT_EQ(ValueOf(state, "LABEL"), 77);

@@ -201,11 +201,11 @@ struct OrvikOutput {
 // labels and equates take their values at their lines, branch-target labels
 // are placed at their offset just before their branch.
 OrvikOutput EncodeWithOrvik(const std::vector<Line>& lines, AssemblyState& state) {
-  ResetSymbols(state);
-  ResetAnonymousLabels(state);
+  ResetSymbols(state.symbols, state.symbolCapacity);
+  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
   for (const Line& line : lines) {
     if (line.kind != Line::kInstruction) {
-      EXPECT_EQ(DefineSymbol(state, line.orvik.c_str(), 1).code, ERR_NONE) << line.orvik;
+      EXPECT_EQ(DefineSymbol(state.symbols, line.orvik.c_str(), 1).code, ERR_NONE) << line.orvik;
     }
   }
   OrvikOutput out;
@@ -217,10 +217,10 @@ OrvikOutput EncodeWithOrvik(const std::vector<Line>& lines, AssemblyState& state
     }
     for (const Line& line : lines) {
       if (pass == 4) out.lineOffsets.push_back(out.bytes.size());
-      int32_t index = line.kind == Line::kInstruction ? -1 : FindSymbol(state, line.orvik.c_str());
-      if (line.kind == Line::kLabel) SetSymbolValue(state, index, state.locationCounter);
-      if (line.kind == Line::kEquate) SetSymbolValue(state, index, line.value);
-      if (line.kind == Line::kBranchTarget) SetSymbolValue(state, index, WrapAdd(state.locationCounter, 2 + line.value));
+      int32_t index = line.kind == Line::kInstruction ? -1 : FindSymbol(state.symbols, line.orvik.c_str());
+      if (line.kind == Line::kLabel) SetSymbolValue(state.symbols, state, index, state.locationCounter);
+      if (line.kind == Line::kEquate) SetSymbolValue(state.symbols, state, index, line.value);
+      if (line.kind == Line::kBranchTarget) SetSymbolValue(state.symbols, state, index, WrapAdd(state.locationCounter, 2 + line.value));
       if (line.kind != Line::kInstruction) continue;
       state.lineCodeLength = 0;
       state.lineFlags = 0;

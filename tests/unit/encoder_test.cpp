@@ -41,13 +41,13 @@ struct EncodedLine {
 
 // Defines the labels and records the anonymous labels in a fresh state.
 void SetUpState(AssemblyState& state) {
-  ResetSymbols(state);
-  ResetAnonymousLabels(state);
+  ResetSymbols(state.symbols, state.symbolCapacity);
+  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
   for (const NamedValue& s : kSymbols) {
-    ASSERT_EQ(DefineSymbol(state, s.name, 1).code, ERR_NONE) << s.name;
-    SetSymbolValue(state, FindSymbol(state, s.name), s.value);
+    ASSERT_EQ(DefineSymbol(state.symbols, s.name, 1).code, ERR_NONE) << s.name;
+    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, s.name), s.value);
   }
-  for (int32_t address : kAnonymousLabels) RecordAnonymousLabel(state, address);
+  for (int32_t address : kAnonymousLabels) RecordAnonymousLabel(state.anonymous, state, address);
 }
 
 // One call of the encoder on `text`, as the line processor makes it.

@@ -27,13 +27,13 @@ void PrintTo(const ExprCase& c, std::ostream* os) { *os << case_names::Quoted(c.
 // A state with a few symbols: TEN = 10, MINUS = -1 (reads 65535), AND: = 7.
 AssemblyState StateWithSymbols() {
   AssemblyState state;
-  ResetSymbols(state);
+  ResetSymbols(state.symbols, state.symbolCapacity);
   const char* names[] = {"TEN", "MINUS", "AND:", "A.B:X"};
   int32_t values[] = {10, -1, 7, 3};
   for (int i = 0; i < 4; ++i) {
-    DefineResult r = DefineSymbol(state, names[i], i + 1);
+    DefineResult r = DefineSymbol(state.symbols, names[i], i + 1);
     EXPECT_EQ(r.code, ERR_NONE);
-    SetSymbolValue(state, FindSymbol(state, names[i]), values[i]);
+    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, names[i]), values[i]);
   }
   EnterPass(state, 3);
   return state;
@@ -165,7 +165,7 @@ TEST(Expression, ModuloSkipsWhatIsJoinedToPercent) {
 
 TEST(Expression, ParenthesesNestToTheLimit) {
   AssemblyState state;
-  ResetSymbols(state);
+  ResetSymbols(state.symbols, state.symbolCapacity);
   auto nested = [](int depth) {
     return std::string(static_cast<std::size_t>(depth), '(') + "7" + std::string(static_cast<std::size_t>(depth), ')');
   };
@@ -183,7 +183,7 @@ TEST(Expression, ParenthesesNestToTheLimit) {
 
 TEST(Lexer, TokenKindsAndPercentJoining) {
   AssemblyState state;
-  ResetSymbols(state);
+  ResetSymbols(state.symbols, state.symbolCapacity);
   struct {
     const char* text;
     int kind;

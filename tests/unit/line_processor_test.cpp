@@ -30,12 +30,12 @@ const struct {
 
 AssemblyState NewState(int pass) {
   AssemblyState state;
-  ResetSymbols(state);
-  ResetAnonymousLabels(state);
+  ResetSymbols(state.symbols, state.symbolCapacity);
+  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
   for (const auto& l : kLabels) {
-    DefineResult r = DefineSymbol(state, l.name, 1);
+    DefineResult r = DefineSymbol(state.symbols, l.name, 1);
     EXPECT_TRUE(r.code == ERR_NONE || r.code == ERR_LABEL_TRUNCATED) << l.name;
-    SetSymbolValue(state, FindSymbol(state, l.name), l.value);
+    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, l.name), l.value);
   }
   EnterPass(state, pass);
   state.locationCounter = kStart;
@@ -94,12 +94,12 @@ TEST_P(Line, Outcome) {
   EXPECT_EQ(state.locationCounter, c.location);
   EXPECT_EQ(state.lineFlags, c.flags);
   EXPECT_EQ(state.lineStartAddress, kStart);  // only ORG and ALIGN move it
-  EXPECT_EQ(state.anonymousLabelCount, c.anonymous);
+  EXPECT_EQ(state.anonymous.count, c.anonymous);
   if (c.anonymous > 0) {
     EXPECT_EQ(state.anonymous.entries[0], kStart);
   }
   if (c.label != nullptr) {
-    int32_t index = FindSymbol(state, c.label);
+    int32_t index = FindSymbol(state.symbols, c.label);
     ASSERT_GE(index, 0);
     EXPECT_EQ(state.currentLabel, index);
     EXPECT_EQ(ValueAt(state, index), kStart);  // the location from before the line
@@ -107,7 +107,7 @@ TEST_P(Line, Outcome) {
     EXPECT_EQ(state.symbols.entries[static_cast<std::size_t>(index)].listingLine, 42);
   } else {
     EXPECT_EQ(state.currentLabel, before);
-    for (const auto& l : kLabels) EXPECT_EQ(ValueAt(state, FindSymbol(state, l.name)), l.value & 0xFFFF) << l.name;
+    for (const auto& l : kLabels) EXPECT_EQ(ValueAt(state, FindSymbol(state.symbols, l.name)), l.value & 0xFFFF) << l.name;
   }
 }
 
@@ -244,15 +244,15 @@ TEST(LineProcessor, AProgramReadAfreshKeepsNothing) {
 TEST(LineProcessor, EquLineShowsTheValueNotTheAddress) {
   AssemblyState state = NewState(3);
   EXPECT_EQ(Process(state, "VALUE .EQU *+2\n"), ERR_NONE);
-  EXPECT_EQ(ValueAt(state, FindSymbol(state, "VALUE")), kStart + 2);
-  EXPECT_EQ(state.currentLabel, FindSymbol(state, "VALUE"));
+  EXPECT_EQ(ValueAt(state, FindSymbol(state.symbols, "VALUE")), kStart + 2);
+  EXPECT_EQ(state.currentLabel, FindSymbol(state.symbols, "VALUE"));
   EXPECT_EQ(state.lineFlags, 0u);
 }
 
 TEST(LineProcessor, LabelOnAnOrgLineGetsTheOldLocation) {
   AssemblyState state = NewState(3);
   EXPECT_EQ(Process(state, "START .ORG $C000\n"), ERR_NONE);
-  EXPECT_EQ(ValueAt(state, FindSymbol(state, "START")), kStart);
+  EXPECT_EQ(ValueAt(state, FindSymbol(state.symbols, "START")), kStart);
   EXPECT_EQ(state.lineStartAddress, 0xC000);  // ORG moves the line's address, "*=" does not
 }
 
@@ -262,14 +262,14 @@ TEST(LineProcessor, CurrentLabelOutlivesItsLineForEqu) {
   ASSERT_EQ(Process(state, " NOP\n"), ERR_NONE);
   ASSERT_EQ(Process(state, "UNKNOWN NOP\n"), ERR_SYNTAX);  // a label not found changes nothing
   EXPECT_EQ(Process(state, " .EQU 99\n"), ERR_NONE);
-  EXPECT_EQ(ValueAt(state, FindSymbol(state, "LOOP")), 99);
+  EXPECT_EQ(ValueAt(state, FindSymbol(state.symbols, "LOOP")), 99);
 }
 
 TEST(LineProcessor, LabelKeepsTheLow16BitsOfTheLocation) {
   AssemblyState state = NewState(4);
   state.locationCounter = 0x12345;
   EXPECT_EQ(Process(state, "LOOP\n"), ERR_NONE);
-  EXPECT_EQ(ValueAt(state, FindSymbol(state, "LOOP")), 0x2345);
+  EXPECT_EQ(ValueAt(state, FindSymbol(state.symbols, "LOOP")), 0x2345);
   EXPECT_EQ(state.locationCounter, 0x12345);
 }
 
@@ -302,7 +302,7 @@ TEST(LineProcessor, AnonymousLabelsAreRecordedInOrderAndFoundByBranches) {
   // Pass 3 records the addresses that the forward reference of pass 4 finds.
   for (int pass = 3; pass <= 4; ++pass) {
     EnterPass(state, pass);
-    state.anonymousLabelCount = 0;
+    state.anonymous.count = 0;
     state.locationCounter = kStart;
     all.clear();
     for (const char* line : lines) {
@@ -313,7 +313,7 @@ TEST(LineProcessor, AnonymousLabelsAreRecordedInOrderAndFoundByBranches) {
       all.insert(all.end(), bytes.begin(), bytes.end());
     }
   }
-  EXPECT_EQ(state.anonymousLabelCount, 3);
+  EXPECT_EQ(state.anonymous.count, 3);
   EXPECT_EQ(state.anonymous.entries[0], kStart);
   EXPECT_EQ(state.anonymous.entries[1], kStart + 2);
   EXPECT_EQ(state.anonymous.entries[2], kStart + 8);

@@ -48,7 +48,7 @@ struct Listing {
     state.pageNumber = 1;
     state.listingLineNumber = 1;
     state.optionFlags = OPT_LIST;
-    ResetSymbols(state);
+    ResetSymbols(state.symbols, state.symbolCapacity);
     StartListing(state);
   }
 
@@ -81,8 +81,8 @@ struct Listing {
   std::string Body() const { return state.listing.buffer.substr(sizeof kTitle - 1 + 1); }
 
   void Define(const char* name, int32_t value) {
-    EXPECT_EQ(DefineSymbol(state, name, 1).code, ERR_NONE) << name;
-    SetSymbolValue(state, FindSymbol(state, name), value);
+    EXPECT_EQ(DefineSymbol(state.symbols, name, 1).code, ERR_NONE) << name;
+    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, name), value);
   }
 };
 
@@ -164,8 +164,8 @@ TEST(ListingTest, LabelValueRecordsNoReference) {
   l.Define("LOOP", 0x0400);
   int32_t value = 0;
   EnterPass(l.state, 2);
-  LookUpSymbol(l.state, "LOOP", &value);
-  SetUpReferenceSlots(l.state);
+  LookUpSymbol(l.state.symbols, l.state, "LOOP", &value);
+  SetUpReferenceSlots(l.state.symbols);
   ASSERT_EQ(l.state.symbols.referenceList.size(), 1u);
   EnterPass(l.state, 4);
   l.Line(Tag(7) + "LOOP\n", {}, 0x0400, LF_SHOW_ADDRESS);

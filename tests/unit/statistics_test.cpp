@@ -37,11 +37,11 @@ struct Finished {
     state.pageRowCount = 10;
     state.listingLineNumber = 7;
     state.optionFlags = OPT_LIST;
-    state.symbolCount = 3;
+    state.symbols.count = 3;
     state.sourceLineCount = 40;
-    state.unreferencedLabelCount = 1;
-    state.referenceCount = 9;
-    state.anonymousLabelCount = 2;
+    state.symbols.unreferencedCount = 1;
+    state.symbols.referenceCount = 9;
+    state.anonymous.count = 2;
     state.warningCount = 1;
     state.maxIncludeLevel = 2;
     state.codeChecksum = 0x12345;

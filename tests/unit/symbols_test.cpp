@@ -63,10 +63,10 @@ TEST(SymbolIndex, NamesCollidingUnderAFixedHashSpreadOut) {
 
   AssemblyState state;
   state.symbolCapacity = 30000;
-  ResetSymbols(state);
-  for (const std::string& n : names) ASSERT_EQ(DefineSymbol(state, n.c_str(), 1).code, ERR_NONE) << n;
-  for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(FindSymbol(state, names[i].c_str()), static_cast<int32_t>(i));
-  EXPECT_EQ(FindSymbol(state, "NOTTHERE"), -1);
+  ResetSymbols(state.symbols, state.symbolCapacity);
+  for (const std::string& n : names) ASSERT_EQ(DefineSymbol(state.symbols, n.c_str(), 1).code, ERR_NONE) << n;
+  for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(FindSymbol(state.symbols, names[i].c_str()), static_cast<int32_t>(i));
+  EXPECT_EQ(FindSymbol(state.symbols, "NOTTHERE"), -1);
 
   // With the index at most half full, the longest run of occupied slots stays
   // short; names that all hashed alike would make one run of 20000.

@@ -19,10 +19,10 @@ const int32_t kValues[] = {10, -1, 7, 3, 0, 0x1234};
 
 AssemblyState StateWithSymbols() {
   AssemblyState state;
-  ResetSymbols(state);
+  ResetSymbols(state.symbols, state.symbolCapacity);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(DefineSymbol(state, kNames[i], i + 1).code, ERR_NONE);
-    SetSymbolValue(state, FindSymbol(state, kNames[i]), kValues[i]);
+    EXPECT_EQ(DefineSymbol(state.symbols, kNames[i], i + 1).code, ERR_NONE);
+    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, kNames[i]), kValues[i]);
   }
   return state;
 }
