@@ -14,6 +14,9 @@
 #include "common/run_files.h"
 #include "common/run_memory.h"
 #include "common/source_map.h"
+#include "common/wrapping.h"
+#include "expr/lexer.h"
+#include "expr/token_cache.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
 
@@ -78,48 +81,6 @@ struct ObjectData {
 // The most object code a run keeps: beyond it every text made from it would
 // pass the size limit of an output many times over.
 inline constexpr uint64_t kMaxObjectBytes = uint64_t{512} << 20;
-
-// A token of an expression as the token cache keeps it: what the evaluator
-// reads of it, its literal converted (a name: the symbol's id).
-struct CachedToken {
-  int32_t value = 0;     // a number's value; a name's symbol id
-  uint8_t kind = 0;      // TokenKind
-  uint8_t keyword = 0;   // keywordIndex
-  char first = '\0';     // the first character of its text ('\0' for an empty text)
-  uint8_t literal = 0;   // the LiteralResult of a number or name; kSymbolLiteral for a name in the table
-};
-inline constexpr uint8_t kSymbolLiteral = 0xFF;
-
-// One expression kept: its position in its line's prepared text and, for an
-// expression that is one number or name alone (the most common kind), that
-// token itself; for any other, a token of kind kTokenRun whose value is
-// where its tokens start.
-struct CachedExpressionAt {
-  uint32_t offset = 0;
-  CachedToken operand;
-};
-static_assert(sizeof(CachedExpressionAt) == 12, "a kept expression stays small: most lines have one or two");
-inline constexpr uint8_t kTokenRun = 0xFF;  // no TokenKind has this value
-
-// A line's kept expressions: where they start in the TokenCache's
-// expressions, and how many there are. The line's decoded form holds it.
-struct KeptExpressions {
-  uint32_t first : 26;
-  uint32_t count : 6;
-  KeptExpressions() : first(0), count(0) {}
-};
-
-// The expressions of the work file, each lexed once, kept line by line in
-// the order the lines are read, so that every pass finds them where it reads.
-// An expression's last token is the one the lexer stays at (an end or bad
-// token with an empty text).
-struct TokenCache {
-  RunVector<CachedToken> tokens;
-  RunVector<CachedExpressionAt> expressions;
-  const KeptExpressions* lastLine = nullptr;  // the line and the expression found last
-  uint32_t lastFound = 0;
-  const char* lastLexEnd = nullptr;  // where the expression lexed last ends in its text
-};
 
 // What an instruction line asks the encoder for, found once from its text:
 // the same in every pass. What depends on the pass (the operand's value, the
@@ -247,23 +208,7 @@ struct AssemblyState : SharedState {
   SymbolTable symbols;
   AnonymousLabelTable anonymous;
 
-  // --- expression lexer ---
-  const char* cursor = nullptr;
-  // The current token's text: a span of the expression text, or of
-  // tokenBuffer for a character constant (whose text is its code in decimal).
-  const char* tokenText = "";
-  uint32_t tokenLength = 0;
-  char tokenBuffer[8] = {};
-  int tokenKind = 0;
-  int keywordIndex = 0;
-  int parenDepth = 0;              // nesting of the evaluation in progress
-  const CachedToken* cachedNext = nullptr;     // while an evaluation reads cached tokens: the next one
-  const CachedToken* cachedCurrent = nullptr;  // and the current one
-  // With the trailing rule, while a line is processed for the first time:
-  // whether text stands after what its operands use (decoding keeps it).
-  bool noteTrailing = false;
-  bool trailingSeen = false;
-  const char* expressionEnd = nullptr;  // where the last expression evaluated ended; nullptr: before its last token
+  ExprState expr;
 
   DecodedProgram program;
 
@@ -284,17 +229,8 @@ struct AssemblyState : SharedState {
   OutFile* report = nullptr;       // where the page machinery writes
 };
 
-// Wrap-around 32-bit arithmetic on signed values, without undefined behaviour.
-inline int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t WrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t WrapMul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-inline int32_t WrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+// What evaluating an expression of the state's run reads and changes.
+inline Evaluation EvaluationOf(AssemblyState& state) { return Evaluation{state, state.symbols, state.expr}; }
 
 // Appends one byte to the LineCodeBuffer (the location counter is not touched).
 inline void AppendCodeByte(SharedState& state, uint8_t byte) {

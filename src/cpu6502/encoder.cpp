@@ -166,7 +166,7 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
   state.lineIsInstruction = true;
   if (plan.failure != ERR_NONE) return static_cast<ErrorCode>(plan.failure);
   if (plan.implied) {
-    if (state.noteTrailing && !OnlyBlanksOrComment(text + 3)) state.trailingSeen = true;
+    if (state.expr.noteTrailing && !OnlyBlanksOrComment(text + 3)) state.expr.trailingSeen = true;
     EmitOpcode(state, plan.opcode);
     return ERR_NONE;
   }
@@ -180,20 +180,20 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
     // follows the direction letter.
     const char* letter = operand;
     value = ReadAnonymousLabel(state.anonymous, state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
-    if (state.noteTrailing) {
+    if (state.expr.noteTrailing) {
       const char* p = letter + 1;
       while (IsDigit(*p)) ++p;
-      if (!OnlyBlanksOrComment(p)) state.trailingSeen = true;
+      if (!OnlyBlanksOrComment(p)) state.expr.trailingSeen = true;
     }
     if (value == -1 && state.pass->finalAddresses) return ERR_SYMBOL_NOT_FOUND;
   } else {
     // On failure the instruction is still built from the value given back.
-    ErrorCode code = EvaluateExpression(state, line, operand, &value);
+    ErrorCode code = EvaluateExpression(EvaluationOf(state), line, operand, &value);
     if (code != ERR_NONE) result = code;
     // The first time the line is read, the lexer stops where the expression
     // ends: the index or nothing must follow.
-    if (state.noteTrailing && (state.expressionEnd == nullptr || !EndsAfterIndex(state.expressionEnd)))
-      state.trailingSeen = true;
+    if (state.expr.noteTrailing && (state.expr.expressionEnd == nullptr || !EndsAfterIndex(state.expr.expressionEnd)))
+      state.expr.trailingSeen = true;
   }
 
   const int32_t wholeValue = value;

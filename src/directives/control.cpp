@@ -32,7 +32,7 @@ ErrorCode DoEqu(AssemblyState& state, const PassLine& line, const char* operand)
   std::string buffer;
   const char* text = ReplaceLocationStar(state, operand, buffer);
   int32_t value = 0;
-  ErrorCode code = EvaluateExpression(state, line, text, &value);
+  ErrorCode code = EvaluateExpression(EvaluationOf(state), line, text, &value);
   SetSymbolValue(state.symbols, state, state.currentLabel, value);
   return code;
 }
@@ -40,7 +40,7 @@ ErrorCode DoEqu(AssemblyState& state, const PassLine& line, const char* operand)
 ErrorCode DoOrg(AssemblyState& state, const PassLine& line, const char* operand) {
   state.lineFlags |= LF_ORIGIN_SET;
   int32_t value = 0;
-  if (EvaluateExpression(state, line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(EvaluationOf(state), line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   state.lineStartAddress = value;
   state.locationCounter = value;
   state.lineFlags |= LF_SHOW_ADDRESS;
@@ -50,7 +50,7 @@ ErrorCode DoOrg(AssemblyState& state, const PassLine& line, const char* operand)
 ErrorCode DoAlign(AssemblyState& state, const PassLine& line, const char* operand) {
   state.lineFlags |= LF_ORIGIN_SET;
   int32_t count = 0;
-  if (EvaluateExpression(state, line, operand, &count) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(EvaluationOf(state), line, operand, &count) != ERR_NONE) return ERR_SYNTAX;
   if (count < 1) {
     // A count below 1 has no alignment; while values are provisional it may
     // still depend on a symbol defined further on.
@@ -69,7 +69,7 @@ ErrorCode DoAlign(AssemblyState& state, const PassLine& line, const char* operan
     return ERR_NONE;
   }
   int32_t fill = 0;
-  if (EvaluateExpression(state, line, comma + 1, &fill) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(EvaluationOf(state), line, comma + 1, &fill) != ERR_NONE) return ERR_SYNTAX;
   if (aligned) return ERR_NONE;
   uint32_t length = next - s;
   if (length > static_cast<uint32_t>(kMaxAlignFill)) return ERR_WRONG_SIZE;
@@ -96,7 +96,7 @@ bool NumericSetting(AssemblyState& state, const PassLine& line, const char* oper
   if (*p != '=') return false;
   p = SkipBlanks(p + 1);
   int32_t v = 0;
-  if (EvaluateExpression(state, line, p, &v) != ERR_NONE) return false;
+  if (EvaluateExpression(EvaluationOf(state), line, p, &v) != ERR_NONE) return false;
   *value = v;
   return true;
 }
@@ -140,7 +140,7 @@ ErrorCode ParseFilesOptions(AssemblyState& state, const PassLine& line, const ch
   p = SkipBlanks(p);
   if (*p == '=') p = SkipBlanks(p + 1);
   int32_t size = 0;
-  if (EvaluateExpression(state, line, p, &size) != ERR_NONE) {
+  if (EvaluateExpression(EvaluationOf(state), line, p, &size) != ERR_NONE) {
     state.romSize = 0;
     return ERR_BAD_EXPRESSION;
   }

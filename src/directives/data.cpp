@@ -49,8 +49,8 @@ void NoteValueRange(AssemblyState& state, int32_t value, bool oneByte) {
 // lexer stops where the item ends, at the comma before the next one or, for
 // the last, before nothing but blanks and a comment.
 void NoteItemEnd(AssemblyState& state, bool last) {
-  const char* end = state.expressionEnd;
-  if (end == nullptr || (last ? !OnlyBlanksOrComment(end) : *SkipBlanks(end) != ',')) state.trailingSeen = true;
+  const char* end = state.expr.expressionEnd;
+  if (end == nullptr || (last ? !OnlyBlanksOrComment(end) : *SkipBlanks(end) != ',')) state.expr.trailingSeen = true;
 }
 
 ErrorCode EmitByteList(AssemblyState& state, const PassLine& line, const char* operand) {
@@ -61,19 +61,19 @@ ErrorCode EmitByteList(AssemblyState& state, const PassLine& line, const char* o
   int32_t items = CountCommas(operand, starts, kKeptListItems) + 1;
   state.locationCounter = WrapAdd(state.locationCounter, items);
   int32_t value = 0;
-  if (EvaluateExpression(state, line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(EvaluationOf(state), line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   AppendCodeByte(state, static_cast<uint8_t>(value));
   const bool ranges = (state.strictChecks & STRICT_RANGE) != 0;
   if (ranges) NoteValueRange(state, value, true);
-  if (state.noteTrailing) NoteItemEnd(state, items == 1);
+  if (state.expr.noteTrailing) NoteItemEnd(state, items == 1);
   const char* item = operand;
   for (int32_t i = 1; i < items; ++i) {
     item = i <= kKeptListItems ? starts[i - 1] : AfterNextComma(item);
     if (item == nullptr) break;
-    ErrorCode code = EvaluateExpression(state, line, item, &value);
+    ErrorCode code = EvaluateExpression(EvaluationOf(state), line, item, &value);
     AppendCodeByte(state, static_cast<uint8_t>(value));
     if (ranges) NoteValueRange(state, value, true);
-    if (state.noteTrailing) NoteItemEnd(state, i + 1 == items);
+    if (state.expr.noteTrailing) NoteItemEnd(state, i + 1 == items);
     if (code != ERR_NONE) return ERR_SYNTAX;
   }
   return ERR_NONE;
@@ -87,11 +87,11 @@ ErrorCode EmitWordList(AssemblyState& state, const PassLine& line, const char* o
   const char* item = operand;
   for (int32_t i = 0; i < items && item != nullptr; ++i) {
     int32_t value = 0;
-    if (EvaluateExpression(state, line, item, &value) != ERR_NONE) failed = true;
+    if (EvaluateExpression(EvaluationOf(state), line, item, &value) != ERR_NONE) failed = true;
     AppendCodeByte(state, static_cast<uint8_t>(value));
     AppendCodeByte(state, static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8));
     if ((state.strictChecks & STRICT_RANGE) != 0) NoteValueRange(state, value, false);
-    if (state.noteTrailing) NoteItemEnd(state, i + 1 == items);
+    if (state.expr.noteTrailing) NoteItemEnd(state, i + 1 == items);
     item = i + 1 < items && i < kKeptListItems ? starts[i] : AfterNextComma(item);
   }
   return failed ? ERR_SYNTAX : ERR_NONE;
@@ -125,7 +125,7 @@ ErrorCode EmitStringList(AssemblyState& state, const char* operand, StringEnding
 
 ErrorCode ReserveSpace(AssemblyState& state, const PassLine& line, const char* operand) {
   int32_t value = 0;
-  if (EvaluateExpression(state, line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(EvaluationOf(state), line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   state.locationCounter = WrapAdd(state.locationCounter, value);
   state.lineFlags |= LF_SHOW_ADDRESS;
   return ERR_NONE;
@@ -134,7 +134,7 @@ ErrorCode ReserveSpace(AssemblyState& state, const PassLine& line, const char* o
 ErrorCode EmitFill(AssemblyState& state, const PassLine& line, const char* operand) {
   const char* start = SkipBlanks(operand);
   int32_t count = 0;
-  ErrorCode code = EvaluateExpression(state, line, start, &count);
+  ErrorCode code = EvaluateExpression(EvaluationOf(state), line, start, &count);
   if (code != ERR_NONE) return code;
   // A count may depend on symbols that have no value yet.
   if (state.pass->provisional && count < 1) count = 1;
@@ -142,7 +142,7 @@ ErrorCode EmitFill(AssemblyState& state, const PassLine& line, const char* opera
   const char* comma = std::strchr(start, ',');
   if (comma == nullptr) return ERR_SYNTAX;
   int32_t value = 0;
-  code = EvaluateExpression(state, line, comma + 1, &value);
+  code = EvaluateExpression(EvaluationOf(state), line, comma + 1, &value);
   for (int32_t i = 0; i < count; ++i) EmitCodeByte(state, static_cast<uint8_t>(value));
   return code;
 }

@@ -1,6 +1,7 @@
 #include "expr/evaluator.h"
 
 #include "common/chars.h"
+#include "common/wrapping.h"
 #include "expr/lexer.h"
 #include "expr/token_cache.h"
 
@@ -22,7 +23,7 @@ struct OperatorInfo {
   int level;
 };
 
-OperatorInfo CurrentOperator(const AssemblyState& state) {
+OperatorInfo CurrentOperator(const ExprState& state) {
   char first = TokenFirst(state);
   switch (state.keywordIndex) {
     case KW_OR: return {OP_LOR, 1};
@@ -88,15 +89,16 @@ int32_t Combine(BinaryOp op, int32_t a, int32_t b) {
   return a;
 }
 
-EvalCode Binary(AssemblyState& state, int minLevel, int32_t* result);
+EvalCode Binary(const Evaluation& e, int minLevel, int32_t* result);
 
 bool IsEndOfOperand(char c) { return c == '\0' || c == ',' || c == ';'; }
 
 // The value of the current number or name token; on success the next token
 // becomes current, on failure the token stays and nothing is stored.
-EvalCode TakeOperand(AssemblyState& state, int32_t* result) {
+EvalCode TakeOperand(const Evaluation& e, int32_t* result) {
+  ExprState& state = e.expr;
   int32_t value = 0;
-  LiteralResult lit = CurrentLiteralValue(state, &value);
+  LiteralResult lit = CurrentLiteralValue(e, &value);
   if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
   if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
   *result = value;
@@ -105,12 +107,13 @@ EvalCode TakeOperand(AssemblyState& state, int32_t* result) {
 }
 
 // Parentheses and operands.
-EvalCode Primary(AssemblyState& state, int32_t* result) {
+EvalCode Primary(const Evaluation& e, int32_t* result) {
+  ExprState& state = e.expr;
   if (TokenFirst(state) == '(') {
     if (state.parenDepth >= kMaxParenDepth) return EVAL_SYNTAX;
     ++state.parenDepth;
     NextToken(state);
-    EvalCode code = Binary(state, 1, result);
+    EvalCode code = Binary(e, 1, result);
     --state.parenDepth;
     if (code != EVAL_OK) return code;
     if (TokenFirst(state) != ')') return EVAL_UNMATCHED;
@@ -118,11 +121,12 @@ EvalCode Primary(AssemblyState& state, int32_t* result) {
     return EVAL_OK;
   }
   if (state.tokenKind != TOKEN_NUMBER && state.tokenKind != TOKEN_NAME) return EVAL_SYNTAX;
-  return TakeOperand(state, result);
+  return TakeOperand(e, result);
 }
 
 // One unary operator at most before each operand.
-EvalCode Unary(AssemblyState& state, int32_t* result) {
+EvalCode Unary(const Evaluation& e, int32_t* result) {
+  ExprState& state = e.expr;
   char op = 0;
   char first = TokenFirst(state);
   if (first == '+' || first == '-' || first == '~' || first == '<' || first == '>') {
@@ -132,7 +136,7 @@ EvalCode Unary(AssemblyState& state, int32_t* result) {
     op = 'N';
     NextToken(state);
   }
-  EvalCode code = Primary(state, result);
+  EvalCode code = Primary(e, result);
   if (code != EVAL_OK) return code;
   int32_t v = *result;
   switch (op) {
@@ -149,22 +153,24 @@ EvalCode Unary(AssemblyState& state, int32_t* result) {
 
 // Levels minLevel..10: every binary operator is left-associative, and an
 // operator combines only after its right operand succeeded.
-EvalCode Binary(AssemblyState& state, int minLevel, int32_t* result) {
-  EvalCode code = Unary(state, result);
+EvalCode Binary(const Evaluation& e, int minLevel, int32_t* result) {
+  ExprState& state = e.expr;
+  EvalCode code = Unary(e, result);
   if (code != EVAL_OK) return code;
   for (;;) {
     OperatorInfo info = CurrentOperator(state);
     if (info.op == OP_NONE || info.level < minLevel) return EVAL_OK;
     NextToken(state);
     int32_t right = 0;
-    code = Binary(state, info.level + 1, &right);
+    code = Binary(e, info.level + 1, &right);
     if (code != EVAL_OK) return code;
     if ((info.op == OP_DIV || info.op == OP_MOD) && right == 0) return EVAL_DIVZERO;
     *result = Combine(info.op, *result, right);
   }
 }
 
-EvalCode EvaluateTokens(AssemblyState& state, int32_t* value) {
+EvalCode EvaluateTokens(const Evaluation& e, int32_t* value) {
+  ExprState& state = e.expr;
   state.parenDepth = 0;
   *value = 0;
   NextToken(state);
@@ -177,20 +183,21 @@ EvalCode EvaluateTokens(AssemblyState& state, int32_t* value) {
     bool alone = state.cachedNext != nullptr
                      ? state.cachedNext->kind == TOKEN_END && state.cachedNext->first == '\0'
                      : IsEndOfOperand(*SkipBlanks(state.cursor));
-    if (alone) return TakeOperand(state, value);
+    if (alone) return TakeOperand(e, value);
   }
-  EvalCode code = Binary(state, 1, value);
+  EvalCode code = Binary(e, 1, value);
   if (state.tokenKind == TOKEN_BAD) return EVAL_SYNTAX;
   return code;
 }
 
 // An expression kept as its one operand: what the single-operand case of
 // EvaluateTokens does, without the tokens.
-EvalCode EvaluateSingle(AssemblyState& state, const CachedToken& operand, int32_t* value) {
+EvalCode EvaluateSingle(const Evaluation& e, const CachedToken& operand, int32_t* value) {
+  ExprState& state = e.expr;
   *value = 0;
   state.cachedCurrent = &operand;
   int32_t v = 0;
-  LiteralResult lit = CurrentLiteralValue(state, &v);
+  LiteralResult lit = CurrentLiteralValue(e, &v);
   state.cachedCurrent = nullptr;
   if (lit == LIT_MALFORMED) return EVAL_SYNTAX;
   if (lit == LIT_UNDEFINED) return EVAL_UNDEFINED;
@@ -216,17 +223,18 @@ const char* FirstUnopenedParenthesis(const char* text) {
   return nullptr;
 }
 
-EvalCode Evaluate(AssemblyState& state, const PassLine& line, const char* text, int32_t* value) {
-  const CachedExpressionAt* kept = CachedExpression(state, line, text);
+EvalCode Evaluate(const Evaluation& e, const PassLine& line, const char* text, int32_t* value) {
+  ExprState& state = e.expr;
+  const CachedExpressionAt* kept = CachedExpression(e, line, text);
   if (kept != nullptr && kept->operand.kind != kTokenRun) {
     // One number or name, then the end of the text lexed.
     if (state.noteTrailing) state.expressionEnd = line.cache->lastLexEnd;
-    return EvaluateSingle(state, kept->operand, value);
+    return EvaluateSingle(e, kept->operand, value);
   }
   state.cachedNext =
       kept != nullptr ? &line.cache->tokens[static_cast<uint32_t>(kept->operand.value)] : nullptr;
   state.cursor = text;
-  EvalCode code = EvaluateTokens(state, value);
+  EvalCode code = EvaluateTokens(e, value);
   if (state.noteTrailing) {
     // The trailing rule: the evaluation stopped at the lexer's last token
     // (the end of the expression's text), at a ')' it does not close (that
@@ -247,6 +255,6 @@ EvalCode Evaluate(AssemblyState& state, const PassLine& line, const char* text, 
 
 }  // namespace
 
-ErrorCode EvaluateExpression(AssemblyState& state, const PassLine& line, const char* text, int32_t* value) {
-  return kEvalToError[Evaluate(state, line, text, value)];
+ErrorCode EvaluateExpression(const Evaluation& e, const PassLine& line, const char* text, int32_t* value) {
+  return kEvalToError[Evaluate(e, line, text, value)];
 }

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "common/state.h"
+#include "common/errors.h"
+#include "expr/lexer.h"
 #include "expr/pass_line.h"
 
 enum EvalCode : int {
@@ -23,5 +24,5 @@ inline constexpr int kMaxParenDepth = 1000;
 // prepared text (whose kept tokens it then reads) or any other text. The
 // value is written in every case: on failure it holds what had been combined
 // before the failure.
-[[nodiscard]] ErrorCode EvaluateExpression(AssemblyState& state, const PassLine& line, const char* text,
+[[nodiscard]] ErrorCode EvaluateExpression(const Evaluation& e, const PassLine& line, const char* text,
                                            int32_t* value);

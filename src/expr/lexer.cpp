@@ -1,5 +1,7 @@
 #include "expr/lexer.h"
 
+#include "common/state.h"
+
 #include <cstring>
 
 #include "common/chars.h"
@@ -62,7 +64,7 @@ int KeywordOf(const char* name, std::size_t length) {
 
 }  // namespace
 
-void NextToken(AssemblyState& state) {
+void NextToken(ExprState& state) {
   if (const CachedToken* t = state.cachedNext) {
     // A cached expression: its tokens as the lexer made them the first time.
     // The token that ends it stays current, as the lexer stays on it.
@@ -128,18 +130,18 @@ void NextToken(AssemblyState& state) {
   state.cursor = p;
 }
 
-LiteralResult CurrentLiteralValue(AssemblyState& state, int32_t* value) {
-  const CachedToken* t = state.cachedCurrent;
-  if (t == nullptr) return LiteralValue(state, state.tokenText, value);
+LiteralResult CurrentLiteralValue(const Evaluation& e, int32_t* value) {
+  const CachedToken* t = e.expr.cachedCurrent;
+  if (t == nullptr) return LiteralValue(e, e.expr.tokenText, value);
   if (t->literal == kSymbolLiteral) {
-    ReferenceSymbol(state.symbols, state, SymbolIndexOfId(state.symbols, t->value), value);
+    ReferenceSymbol(e.symbols, e.shared, SymbolIndexOfId(e.symbols, t->value), value);
     return LIT_OK;
   }
   *value = t->literal == LIT_OK ? t->value : 0;
   return static_cast<LiteralResult>(t->literal);
 }
 
-LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* value) {
+LiteralResult LiteralValue(const Evaluation& e, const char* text, int32_t* value) {
   *value = 0;
   const char* p = SkipBlanks(text);
   uint32_t v = 0;
@@ -158,14 +160,14 @@ LiteralResult LiteralValue(AssemblyState& state, const char* text, int32_t* valu
     if (*p != '1') return LIT_MALFORMED;
     while (IsDigit(*p)) {
       // A digit above 1 is text after the binary number, for the trailing rule.
-      if (*p > '1') state.trailingSeen = true;
+      if (*p > '1') e.expr.trailingSeen = true;
       v = v * 2u + static_cast<unsigned>(*p++ - '0');
     }
   } else if (IsDigit(*p)) {
     while (IsDigit(*p)) v = v * 10u + static_cast<unsigned>(*p++ - '0');
   } else {
     int32_t symbolValue = 0;
-    if (LookUpSymbol(state.symbols, state, p, &symbolValue) < 0) return LIT_UNDEFINED;
+    if (LookUpSymbol(e.symbols, e.shared, p, &symbolValue) < 0) return LIT_UNDEFINED;
     v = static_cast<uint32_t>(symbolValue);
   }
   *value = static_cast<int32_t>(v);

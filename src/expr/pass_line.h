@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/state.h"
+#include "expr/token_cache.h"
 
 // One line as the passes read it. Everything that depends on which line is
 // being processed comes from here: nothing of the current line is kept in the

@@ -1,6 +1,7 @@
 #include "expr/token_cache.h"
 
 #include "expr/lexer.h"
+#include "expr/pass_line.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -27,7 +28,8 @@ constexpr std::size_t kReservedTokensPerLine = 4;
 // kind kTokenRun that gives where the tokens start.
 // Each token is written once, where it is kept: a token put together on the
 // stack and copied whole would be read back before its parts are stored.
-bool Lex(AssemblyState& state, TokenCache& cache, const char* text, CachedToken* single) {
+bool Lex(const Evaluation& e, TokenCache& cache, const char* text, CachedToken* single) {
+  ExprState& state = e.expr;
   RunVector<CachedToken>& tokens = cache.tokens;
   const std::size_t first = tokens.size();
   state.cachedNext = nullptr;
@@ -45,12 +47,12 @@ bool Lex(AssemblyState& state, TokenCache& cache, const char* text, CachedToken*
     t.first = TokenFirst(state);
     if (state.tokenKind == TOKEN_NAME && t.first != '%') {
       // Found now, found in every pass: the table no longer changes.
-      int32_t index = FindSymbol(state.symbols, state.tokenText);
+      int32_t index = FindSymbol(e.symbols, state.tokenText);
       t.literal = index >= 0 ? kSymbolLiteral : static_cast<uint8_t>(LIT_UNDEFINED);
-      t.value = index >= 0 ? SymbolIdAt(state.symbols, index) : 0;
+      t.value = index >= 0 ? SymbolIdAt(e.symbols, index) : 0;
     } else if (state.tokenKind == TOKEN_NUMBER || state.tokenKind == TOKEN_NAME) {
       // Numbers, and names joined to a '%', convert without the symbol table.
-      t.literal = static_cast<uint8_t>(LiteralValue(state, state.tokenText, &t.value));
+      t.literal = static_cast<uint8_t>(LiteralValue(e, state.tokenText, &t.value));
     }
     if (IsFinalToken(t)) break;
   }
@@ -87,7 +89,7 @@ void StartTokenCache(TokenCache& cache, const RunMemory& memory, std::size_t lin
   cache.tokens.reserve(kReservedTokensPerLine * lines);
 }
 
-const CachedExpressionAt* CachedExpression(AssemblyState& state, const PassLine& passLine, const char* text) {
+const CachedExpressionAt* CachedExpression(const Evaluation& e, const PassLine& passLine, const char* text) {
   if (passLine.cache == nullptr || passLine.kept == nullptr) return nullptr;
   TokenCache& cache = *passLine.cache;
   // An expression is known by where it starts in its line's text.
@@ -116,7 +118,7 @@ const CachedExpressionAt* CachedExpression(AssemblyState& state, const PassLine&
     return nullptr;
   }
   CachedToken single;
-  if (!Lex(state, cache, text, &single)) return nullptr;
+  if (!Lex(e, cache, text, &single)) return nullptr;
   // The line's expressions stay together: a line that gets one more after
   // other lines got theirs moves its own to the end first.
   if (kept != 0 && firstKept + kept != cache.expressions.size()) {

@@ -23,7 +23,7 @@ ErrorCode AssignOrigin(AssemblyState& state, const PassLine& line, const char* a
   std::string buffer;
   const char* operand = ReplaceLocationStar(state, p, buffer);
   int32_t value = 0;
-  ErrorCode code = EvaluateExpression(state, line, operand, &value);
+  ErrorCode code = EvaluateExpression(EvaluationOf(state), line, operand, &value);
   state.locationCounter = value;
   state.lineFlags |= LF_ORIGIN_SET;
   return code;
@@ -234,7 +234,7 @@ DecodedLine DecodedFormOf(AssemblyState& state, const PassLine& line) {
   if (const DecodedLine* kept = KeptLineOf(state.program, line)) return *kept;
   DecodedLine decoded;
   DecodeLine(state, line.text, decoded);
-  decoded.plan.trailing = state.trailingSeen;
+  decoded.plan.trailing = state.expr.trailingSeen;
   return decoded;
 }
 
@@ -248,10 +248,10 @@ ErrorCode ProcessLine(AssemblyState& state, const PassLine& line) {
   DecodedLine decoded;
   DecodedLine& form = kept != nullptr ? *kept : decoded;
   DecodeLine(state, line.text, form);
-  state.noteTrailing = note;
-  state.trailingSeen = false;
+  state.expr.noteTrailing = note;
+  state.expr.trailingSeen = false;
   const ErrorCode code = RunLine(state, line, form);
-  if (note) form.plan.trailing = state.trailingSeen;
-  state.noteTrailing = false;
+  if (note) form.plan.trailing = state.expr.trailingSeen;
+  state.expr.noteTrailing = false;
   return code;
 }

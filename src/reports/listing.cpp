@@ -158,7 +158,7 @@ char* PutCode(AssemblyState& state, const PassLine& line, char* p, const uint8_t
   const ReferenceMode savedMode = state.referenceMode;
   state.referenceMode = REF_NONE;
   int32_t value = 0;
-  ErrorCode result = EvaluateExpression(state, line, line.text, &value);
+  ErrorCode result = EvaluateExpression(EvaluationOf(state), line, line.text, &value);
   state.referenceMode = savedMode;
   *p++ = '=';
   *p++ = '(';

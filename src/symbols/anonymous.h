@@ -1,9 +1,8 @@
 // Anonymous '@' labels: recorded per pass and found forward or backward from a branch.
 #pragma once
 
-#include <cstdint>
-
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct SharedState;

@@ -13,7 +13,7 @@ namespace {
 
 // The evaluator on a text of no work-file line: nothing of it is kept.
 ErrorCode EvaluateText(AssemblyState& state, const char* text, int32_t* value) {
-  return EvaluateExpression(state, TextLine(text), text, value);
+  return EvaluateExpression(EvaluationOf(state), TextLine(text), text, value);
 }
 
 struct ExprCase {
@@ -199,24 +199,24 @@ TEST(Lexer, TokenKindsAndPercentJoining) {
       {"  $1FZ", TOKEN_NUMBER, "$1F", 0},        {"LOOP:", TOKEN_NAME, "LOOP:", 0},
   };
   for (const auto& c : cases) {
-    state.cursor = c.text;
-    NextToken(state);
-    EXPECT_EQ(state.tokenKind, c.kind) << c.text;
-    EXPECT_EQ(std::string(state.tokenText, state.tokenLength), c.tokenText) << c.text;
-    EXPECT_EQ(state.keywordIndex, c.keyword) << c.text;
+    state.expr.cursor = c.text;
+    NextToken(state.expr);
+    EXPECT_EQ(state.expr.tokenKind, c.kind) << c.text;
+    EXPECT_EQ(std::string(state.expr.tokenText, state.expr.tokenLength), c.tokenText) << c.text;
+    EXPECT_EQ(state.expr.keywordIndex, c.keyword) << c.text;
   }
   // A bad character holds the lexer in place.
-  state.cursor = "#1";
-  NextToken(state);
-  const char* at = state.cursor;
-  NextToken(state);
-  EXPECT_EQ(state.tokenKind, TOKEN_BAD);
-  EXPECT_EQ(state.cursor, at);
+  state.expr.cursor = "#1";
+  NextToken(state.expr);
+  const char* at = state.expr.cursor;
+  NextToken(state.expr);
+  EXPECT_EQ(state.expr.tokenKind, TOKEN_BAD);
+  EXPECT_EQ(state.expr.cursor, at);
   // Names of any length are read whole.
   std::string longName(40, 'Q');
-  state.cursor = longName.c_str();
-  NextToken(state);
-  EXPECT_EQ(std::string(state.tokenText, state.tokenLength), longName);
+  state.expr.cursor = longName.c_str();
+  NextToken(state.expr);
+  EXPECT_EQ(std::string(state.expr.tokenText, state.expr.tokenLength), longName);
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ void CheckAlike(const std::string& text) {
   for (int round = 0; round < 3; ++round) {
     int32_t a = 12345;
     int32_t b = 54321;
-    ErrorCode codeA = EvaluateExpression(lexed, lexedLine, buffer.c_str(), &a);
-    ErrorCode codeB = EvaluateExpression(cached, cachedLine, buffer.c_str(), &b);
+    ErrorCode codeA = EvaluateExpression(EvaluationOf(lexed), lexedLine, buffer.c_str(), &a);
+    ErrorCode codeB = EvaluateExpression(EvaluationOf(cached), cachedLine, buffer.c_str(), &b);
     ASSERT_EQ(codeA, codeB) << "round " << round;
     ASSERT_EQ(a, b) << "round " << round;
     ASSERT_EQ(Counts(lexed), Counts(cached)) << "round " << round;
@@ -107,11 +107,11 @@ TEST(TokenCache, TextElsewhereIsNotKept) {
   StartTokenCache(cache, state.runMemory, 1);
   KeptExpressions kept;
   const PassLine line = KeptLine(text, cache, kept);
-  EXPECT_NE(CachedExpression(state, line, text.c_str()), nullptr);
-  EXPECT_EQ(CachedExpression(state, line, elsewhere.c_str()), nullptr);
-  EXPECT_EQ(CachedExpression(state, TextLine(text.c_str()), text.c_str()), nullptr);
+  EXPECT_NE(CachedExpression(EvaluationOf(state), line, text.c_str()), nullptr);
+  EXPECT_EQ(CachedExpression(EvaluationOf(state), line, elsewhere.c_str()), nullptr);
+  EXPECT_EQ(CachedExpression(EvaluationOf(state), TextLine(text.c_str()), text.c_str()), nullptr);
   std::size_t tokens = cache.tokens.size();
-  EXPECT_EQ(CachedExpression(state, line, text.c_str()), &cache.expressions[0]);  // found, not lexed again
+  EXPECT_EQ(CachedExpression(EvaluationOf(state), line, text.c_str()), &cache.expressions[0]);  // found, not lexed again
   EXPECT_EQ(cache.tokens.size(), tokens);
   EXPECT_EQ(kept.count, 1u);
   // An expression of more tokens than the cache keeps is lexed every time, alike.
@@ -120,7 +120,7 @@ TEST(TokenCache, TextElsewhereIsNotKept) {
   longText += "TEN";
   StartTokenCache(cache, state.runMemory, 1);
   KeptExpressions none;
-  EXPECT_EQ(CachedExpression(state, KeptLine(longText, cache, none), longText.c_str()), nullptr);
+  EXPECT_EQ(CachedExpression(EvaluationOf(state), KeptLine(longText, cache, none), longText.c_str()), nullptr);
   CheckAlike(longText);
 }
 
