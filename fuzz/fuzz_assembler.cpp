@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "line/run_state.h"
 
 namespace {
 

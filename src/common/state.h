@@ -15,10 +15,6 @@
 #include "common/run_memory.h"
 #include "common/source_map.h"
 #include "common/wrapping.h"
-#include "expr/lexer.h"
-#include "expr/token_cache.h"
-#include "symbols/anonymous.h"
-#include "symbols/symbols.h"
 
 // Status bits of the current line (pass 4) or of the pass so far (passes 2 and 3).
 enum : uint32_t {
@@ -57,83 +53,6 @@ inline constexpr bool kDefaultSortSymbolsByName = true;    // SSORT, at the star
 inline constexpr bool kDefaultShowSourceLines = true;      // SRCLINES, at the start of pass 3
 inline constexpr bool kDefaultSortOpcodesByCount = true;   // CSORT, at the start of pass 4
 inline constexpr uint32_t kPass4OptionFlags = OPT_LIST;    // every other option is given again in pass 4
-inline constexpr int32_t kLowestAddressStart = 65535;      // before pass 4's first byte
-inline constexpr int32_t kHighestAddressStart = 0;
-
-// One row of the object dump: its address as written (not wrapped at 65536)
-// and 1 to 16 bytes.
-struct DumpRow {
-  int64_t address = 0;
-  int count = 0;
-  uint8_t bytes[16] = {};
-};
-
-// The object code of pass 4 as the object dump arranges it, built record by
-// record while pass 4 writes the raw object file: the dump, the transfer
-// formats and the ROM image are all written from these rows, so a file that
-// fails to be written spoils no other.
-struct ObjectData {
-  RunVector<DumpRow> rows;
-  bool rowOpen = false;   // false while no row is open (the next record starts one)
-  int64_t expected = 0;   // the address the next byte of the open row would have
-  uint64_t byteCount = 0; // bytes kept in the rows
-};
-// The most object code a run keeps: beyond it every text made from it would
-// pass the size limit of an output many times over.
-inline constexpr uint64_t kMaxObjectBytes = uint64_t{512} << 20;
-
-// What an instruction line asks the encoder for, found once from its text:
-// the same in every pass. What depends on the pass (the operand's value, the
-// anonymous label found, the branch offset) is worked out when it runs.
-struct InstructionPlan {
-  uint32_t operandOffset = 0;    // where the operand's expression (or an anonymous reference's letter) starts, from the mnemonic
-  uint16_t requested = 0;        // the addressing modes the mnemonic and the operand's form allow
-  uint8_t failure = ERR_NONE;    // the ErrorCode the encoder fails with whatever the pass
-  uint8_t opcode = 0;            // the implied form's opcode
-  int8_t row = -1;               // in the MnemonicTable
-  bool implied : 1;              // the opcode alone (implied mnemonics, accumulator forms)
-  bool immediate : 1;            // '#', or a '<' or '>' prefix
-  bool forceAbsolute : 1;        // '`'
-  bool anonymous : 1;            // '@F' or '@B'
-  bool nameStart : 1;            // the operand starts with a name
-  bool trailing : 1;             // with --strict or --warn: text after the operands (also of a .BYTE or .WORD line)
-  InstructionPlan()
-      : implied(false), immediate(false), forceAbsolute(false), anonymous(false), nameStart(false), trailing(false) {}
-};
-
-// What a line of passes 2 to 4 is, found once from its text (the same in
-// every pass): its label, what follows the label, and an instruction's plan.
-enum LineKind : uint8_t {
-  LINE_PENDING,         // not decoded yet: its first reading decodes it
-  LINE_EMPTY,           // nothing at all
-  LINE_UNKNOWN_LABEL,   // a label that pass 1 did not enter: a syntax error
-  LINE_LABEL_ONLY,      // a label or '@' and nothing after it
-  LINE_DIRECTIVE,
-  LINE_ORIGIN,          // "*= expression"
-  LINE_INSTRUCTION,
-};
-struct DecodedLine {
-  int32_t labelId = -1;         // the label's symbol id
-  uint32_t restOffset = 0;      // where the directive, origin or instruction starts
-  LineKind kind = LINE_PENDING;
-  bool anonymousLabel = false;  // the line starts with '@'
-  int8_t directive = -1;        // the directive's index, -1 for an unknown name
-  InstructionPlan plan;
-  KeptExpressions expressions;  // its expressions' tokens, lexed as the line is first read
-};
-static_assert(sizeof(DecodedLine) <= 28, "a decoded line stays small: there is one per source line");
-
-// The work file's lines as the passes after pass 1 read them: each line's
-// decoded form, made the first time the line is read, and the tokens of its
-// expressions.
-struct DecodedProgram {
-  RunVector<DecodedLine> lines;  // by work-file line, as far as lines were read
-  std::size_t lineCount = 0;     // the lines that may be kept (0 before pass 1 is over)
-  TokenCache tokens;
-  // Reads every line afresh, keeping nothing: the same passes by the long
-  // way, which a test compares with the kept one.
-  bool afresh = false;
-};
 
 // What the modules of a run share: its settings and options, the pass and
 // the source position, the line being made (its code, its address, its
@@ -145,8 +64,6 @@ struct SharedState {
   RunMemory runMemory;
 
   // --- run settings (command line) ---
-  int32_t symbolCapacity = kDefaultSymbolCapacity;
-  int32_t anonymousCapacity = kDefaultAnonymousCapacity;
   std::string commandLineName;
   RunOptions options;
   std::string sourcePath;
@@ -202,35 +119,6 @@ struct SharedState {
   bool outOfMemory = false;        // the run met its memory bound and ends at once
   RunFiles files;
 };
-
-struct AssemblyState : SharedState {
-  // --- symbols ---
-  SymbolTable symbols;
-  AnonymousLabelTable anonymous;
-
-  ExprState expr;
-
-  DecodedProgram program;
-
-  // --- opcode usage ---
-  int32_t opcodeUsageCounts[256] = {};
-
-  // --- listing and object figures ---
-  int32_t pageNumber = 0;
-  int32_t pageRowCount = 0;
-  int32_t codeChecksum = 0;
-  int32_t lowestAddress = kLowestAddressStart;
-  int32_t highestAddress = kHighestAddressStart;
-  ObjectData object;
-  uint64_t maxObjectBytes = kMaxObjectBytes;  // the bound on object.byteCount
-  OutFile listing;
-  OutFile rawObject;
-  OutFile crossReference;
-  OutFile* report = nullptr;       // where the page machinery writes
-};
-
-// What evaluating an expression of the state's run reads and changes.
-inline Evaluation EvaluationOf(AssemblyState& state) { return Evaluation{state, state.symbols, state.expr}; }
 
 // Appends one byte to the LineCodeBuffer (the location counter is not touched).
 inline void AppendCodeByte(SharedState& state, uint8_t byte) {

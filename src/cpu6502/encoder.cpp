@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/state.h"
 #include "directives/data.h"
 #include "expr/evaluator.h"
 #include "common/chars.h"
@@ -10,8 +11,8 @@
 namespace {
 
 // Appends an opcode, counts its use and advances the location counter.
-void EmitOpcode(AssemblyState& state, uint8_t opcode) {
-  state.opcodeUsageCounts[opcode] = WrapAdd(state.opcodeUsageCounts[opcode], 1);
+void EmitOpcode(SharedState& state, OpcodeUsage& usage, uint8_t opcode) {
+  usage.counts[opcode] = WrapAdd(usage.counts[opcode], 1);
   EmitCodeByte(state, opcode);
 }
 
@@ -162,12 +163,14 @@ InstructionPlan PlanInstruction(const char* text) {
   return plan;
 }
 
-ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const InstructionPlan& plan, const char* text) {
+ErrorCode RunInstruction(const Evaluation& eval, AnonymousLabelTable& anonymous, OpcodeUsage& usage,
+                         const PassLine& line, const InstructionPlan& plan, const char* text) {
+  SharedState& state = eval.shared;
   state.lineIsInstruction = true;
   if (plan.failure != ERR_NONE) return static_cast<ErrorCode>(plan.failure);
   if (plan.implied) {
-    if (state.expr.noteTrailing && !OnlyBlanksOrComment(text + 3)) state.expr.trailingSeen = true;
-    EmitOpcode(state, plan.opcode);
+    if (eval.expr.noteTrailing && !OnlyBlanksOrComment(text + 3)) eval.expr.trailingSeen = true;
+    EmitOpcode(state, usage, plan.opcode);
     return ERR_NONE;
   }
   ErrorCode result = ERR_NONE;
@@ -179,21 +182,21 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
     // Resolved from the address of this instruction's opcode; the count
     // follows the direction letter.
     const char* letter = operand;
-    value = ReadAnonymousLabel(state.anonymous, state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
-    if (state.expr.noteTrailing) {
+    value = ReadAnonymousLabel(anonymous, state, state.locationCounter, *letter == 'F', AnonymousCount(letter + 1));
+    if (eval.expr.noteTrailing) {
       const char* p = letter + 1;
       while (IsDigit(*p)) ++p;
-      if (!OnlyBlanksOrComment(p)) state.expr.trailingSeen = true;
+      if (!OnlyBlanksOrComment(p)) eval.expr.trailingSeen = true;
     }
     if (value == -1 && state.pass->finalAddresses) return ERR_SYMBOL_NOT_FOUND;
   } else {
     // On failure the instruction is still built from the value given back.
-    ErrorCode code = EvaluateExpression(EvaluationOf(state), line, operand, &value);
+    ErrorCode code = EvaluateExpression(eval, line, operand, &value);
     if (code != ERR_NONE) result = code;
     // The first time the line is read, the lexer stops where the expression
     // ends: the index or nothing must follow.
-    if (state.expr.noteTrailing && (state.expr.expressionEnd == nullptr || !EndsAfterIndex(state.expr.expressionEnd)))
-      state.expr.trailingSeen = true;
+    if (eval.expr.noteTrailing && (eval.expr.expressionEnd == nullptr || !EndsAfterIndex(eval.expr.expressionEnd)))
+      eval.expr.trailingSeen = true;
   }
 
   const int32_t wholeValue = value;
@@ -204,7 +207,7 @@ ErrorCode RunInstruction(AssemblyState& state, const PassLine& line, const Instr
   if (requested == 0) return ERR_INVALID_OPCODE;
 
   uint8_t opcode = SelectOpcode(plan.row, requested);
-  EmitOpcode(state, opcode);
+  EmitOpcode(state, usage, opcode);
   // --strict's range rule: the operand's value against the size of its
   // field; a branch's offset and a '<' or '>' byte are cut on purpose.
   if ((state.strictChecks & STRICT_RANGE) != 0 && !plan.anonymous && (requested & MODE_RELATIVE) == 0) {

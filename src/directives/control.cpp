@@ -9,6 +9,7 @@
 #include "common/chars.h"
 #include "source/include.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 const char* const DirectiveNames[kDirectiveCount] = {
     "EQU",  "ORG",   "BYTE", "BY",     "DB",      "WORD",  "WO",    "DW",    "TEXT",

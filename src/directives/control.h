@@ -6,6 +6,8 @@
 #include "common/state.h"
 #include "expr/pass_line.h"
 
+struct AssemblyState;
+
 inline constexpr int kDirectiveCount = 27;
 extern const char* const DirectiveNames[kDirectiveCount];
 

@@ -4,6 +4,7 @@
 
 #include "common/chars.h"
 #include "expr/evaluator.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int CopyDelimitedString(AssemblyState& state, const char* text, std::size_t* con
 
 }  // namespace
 
-void NoteValueRange(AssemblyState& state, int32_t value, bool oneByte) {
+void NoteValueRange(SharedState& state, int32_t value, bool oneByte) {
   if (state.strictFinding != ERR_NONE) return;
   if (oneByte && (value < -128 || value > 255)) state.strictFinding = ERR_BYTE_RANGE;
   if (!oneByte && (value < -32768 || value > 65535)) state.strictFinding = ERR_WORD_RANGE;

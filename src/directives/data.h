@@ -6,11 +6,13 @@
 #include "common/state.h"
 #include "expr/pass_line.h"
 
+struct AssemblyState;
+
 enum StringEnding : int { STRING_PLAIN, STRING_ZERO, STRING_CRLF, STRING_HIGH_BIT };
 
 // --strict's range rule: notes the line's first value that does not fit its
 // field of one byte or two (-128..255, -32768..65535) in state.strictFinding.
-void NoteValueRange(AssemblyState& state, int32_t value, bool oneByte);
+void NoteValueRange(SharedState& state, int32_t value, bool oneByte);
 [[nodiscard]] ErrorCode EmitByteList(AssemblyState& state, const PassLine& line, const char* operand);
 [[nodiscard]] ErrorCode EmitWordList(AssemblyState& state, const PassLine& line, const char* operand);
 [[nodiscard]] ErrorCode EmitStringList(AssemblyState& state, const char* operand, StringEnding ending);

@@ -6,6 +6,7 @@
 
 #include "common/chars.h"
 #include "common/platform.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ int ParseOptions(AssemblyState& state, int argc, const char* const* argv) {
         text = arg + 3;
       }
       int32_t value = ReadOptionValue(text);
-      int32_t& capacity = letter == 'a' ? state.anonymousCapacity : state.symbolCapacity;
+      int32_t& capacity = letter == 'a' ? state.anonymous.capacity : state.symbols.capacity;
       if (value > capacity) capacity = value;
     } else if (IsAsciiLetter(arg[0])) {
       state.commandLineName = arg;

@@ -6,6 +6,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 // What ParseOptions makes of the arguments.
 enum : int {
   kOptionsAccepted = 0,

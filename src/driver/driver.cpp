@@ -36,6 +36,7 @@
 #include "source/work_file.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void ResetForPass(AssemblyState& state, int pass) {
   for (int32_t& n : state.levelLineNumbers) n = 0;
   state.anonymous.count = 0;
   state.lineFlags = 0;
-  if (resets & RESET_SYMBOLS) ResetSymbols(state.symbols, state.symbolCapacity);
+  if (resets & RESET_SYMBOLS) ResetSymbols(state.symbols, state.symbols.capacity);
   if (resets & RESET_WARNINGS) state.warningCount = 0;
   if (resets & RESET_PAGE_SHAPE) {
     state.listingColumns = kDefaultListingColumns;
@@ -83,10 +84,10 @@ void ResetForPass(AssemblyState& state, int pass) {
   if (resets & RESET_OUTPUTS) {
     state.sortOpcodesByCount = kDefaultSortOpcodesByCount;
     state.optionFlags = kPass4OptionFlags;
-    state.codeChecksum = 0;
-    state.lowestAddress = kLowestAddressStart;
-    state.highestAddress = kHighestAddressStart;
-    state.pageNumber = 1;
+    state.object.codeChecksum = 0;
+    state.object.lowestAddress = kLowestAddressStart;
+    state.object.highestAddress = kHighestAddressStart;
+    state.pages.pageNumber = 1;
     state.listingLineNumber = 1;
     ClearOpcodeUsage(state);
   }
@@ -298,8 +299,8 @@ bool RunPass3(AssemblyState& state, const WorkFile& work) {
 int RunPass4(AssemblyState& state, const WorkFile& work) {
   ResetForPass(state, 4);
   AnnouncePass(state, 4);
-  OpenOutput(state, state.listing, DerivedName(state, ".lst"));
-  OpenOutput(state, state.rawObject, DerivedName(state, ".h6x"));
+  OpenOutput(state, state.pages.listing, DerivedName(state, ".lst"));
+  OpenOutput(state, state.object.rawFile, DerivedName(state, ".h6x"));
   BeginObjectRecords(state, work.lines.size());
   StartListing(state);
   return RunLines(state, work, RuleOf(4));
@@ -355,9 +356,9 @@ void EndRun(AssemblyState& state, bool withDepfile) {
 int EndOutOfMemory(AssemblyState& state) {
   ReleaseRunBuffers(state);
   ReportOutOfMemory(state);
-  OutDiscard(state.listing);
-  OutDiscard(state.rawObject);
-  OutDiscard(state.crossReference);
+  OutDiscard(state.pages.listing);
+  OutDiscard(state.object.rawFile);
+  OutDiscard(state.pages.crossReference);
   DiscardOutputs(state);
   DeleteWorkFile(state);
   EndRun(state, false);
@@ -508,7 +509,7 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
     ReserveRunFiles(state);
     if (!CreateOutputDirectory(state, state.options.outputDirectory)) return 1;
   }
-  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
+  ResetAnonymousLabels(state.anonymous, state.anonymous.capacity);
   return RunPasses(state);
 }
 

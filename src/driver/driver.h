@@ -5,6 +5,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 // Runs the assembler as the program would with these arguments (argv[0] is the
 // program name). `input` serves the file-name prompt, `console` takes all
 // console output. Returns the exit status.

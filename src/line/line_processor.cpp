@@ -11,6 +11,7 @@
 #include "expr/lexer.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ ErrorCode RunLine(AssemblyState& state, const PassLine& passLine, const DecodedL
   switch (line.kind) {
     case LINE_DIRECTIVE: return RunDirective(state, passLine, line.directive, rest);
     case LINE_ORIGIN: return AssignOrigin(state, passLine, rest);
-    case LINE_INSTRUCTION: return RunInstruction(state, passLine, line.plan, rest);
+    case LINE_INSTRUCTION: return RunInstruction(EvaluationOf(state), state.anonymous, state.usage, passLine, line.plan, rest);
     default: return ERR_NONE;
   }
 }

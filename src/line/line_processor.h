@@ -6,7 +6,10 @@
 #include "common/diagnostics.h"
 #include "common/state.h"
 #include "expr/pass_line.h"
+#include "line/program.h"
 #include "source/work_file.h"
+
+struct AssemblyState;
 
 // Processes one line of passes 2 to 4: defines its label or anonymous label
 // for the pass, then runs its directive, its origin assignment or its

@@ -5,6 +5,7 @@
 #include "common/platform.h"
 #include "line/program.h"
 #include "objout/object_file.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void PlanRunMemory(AssemblyState& state, WorkFile& work, const std::string& sour
 void ReleaseRunBuffers(AssemblyState& state) {
   state.symbols = SymbolTable{};
   state.anonymous = AnonymousLabelTable{};
-  state.object = ObjectData{};
+  state.object.rows = RunVector<DumpRow>{};
   ReleaseProgram(state.program);
   state.lineCode.clear();
   state.lineCode.shrink_to_fit();

@@ -6,6 +6,8 @@
 #include "common/state.h"
 #include "source/work_file.h"
 
+struct AssemblyState;
+
 // Plans the run's memory, once, before the expansion: the first block, for
 // the work file and the later passes' buffers of a source the size of
 // `sourcePath`, and the work file's room in it. Each file the expansion

@@ -1,6 +1,7 @@
 #include "line/program.h"
 
 #include "expr/token_cache.h"
+#include "line/run_state.h"
 
 std::size_t ProgramBytes(std::size_t lines) { return lines * sizeof(DecodedLine) + TokenCacheBytes(lines); }
 

@@ -3,9 +3,50 @@
 
 #include <cstddef>
 
-#include "common/state.h"
+#include <cstdint>
+
+#include "cpu6502/encoder.h"
+#include "common/run_memory.h"
 #include "expr/pass_line.h"
+#include "expr/token_cache.h"
 #include "source/work_file.h"
+
+struct AssemblyState;
+
+// What a line of passes 2 to 4 is, found once from its text (the same in
+// every pass): its label, what follows the label, and an instruction's plan.
+enum LineKind : uint8_t {
+  LINE_PENDING,         // not decoded yet: its first reading decodes it
+  LINE_EMPTY,           // nothing at all
+  LINE_UNKNOWN_LABEL,   // a label that pass 1 did not enter: a syntax error
+  LINE_LABEL_ONLY,      // a label or '@' and nothing after it
+  LINE_DIRECTIVE,
+  LINE_ORIGIN,          // "*= expression"
+  LINE_INSTRUCTION,
+};
+struct DecodedLine {
+  int32_t labelId = -1;         // the label's symbol id
+  uint32_t restOffset = 0;      // where the directive, origin or instruction starts
+  LineKind kind = LINE_PENDING;
+  bool anonymousLabel = false;  // the line starts with '@'
+  int8_t directive = -1;        // the directive's index, -1 for an unknown name
+  InstructionPlan plan;
+  KeptExpressions expressions;  // its expressions' tokens, lexed as the line is first read
+};
+static_assert(sizeof(DecodedLine) <= 28, "a decoded line stays small: there is one per source line");
+
+// The work file's lines as the passes after pass 1 read them: each line's
+// decoded form, made the first time the line is read, and the tokens of its
+// expressions.
+struct DecodedProgram {
+  RunVector<DecodedLine> lines;  // by work-file line, as far as lines were read
+  std::size_t lineCount = 0;     // the lines that may be kept (0 before pass 1 is over)
+  TokenCache tokens;
+  // Reads every line afresh, keeping nothing: the same passes by the long
+  // way, which a test compares with the kept one.
+  bool afresh = false;
+};
+
 
 // Keeps the decoded form of each of the work file's `lines` lines, and the
 // tokens of their expressions, as the lines are first read from now on;

@@ -3,6 +3,7 @@
 #include "common/chars.h"
 #include "cpu6502/tables.h"
 #include "line/line_processor.h"
+#include "line/run_state.h"
 
 ErrorCode CheckStrictRules(AssemblyState& state, const PassLine& passLine) {
   const char* text = passLine.text;

@@ -4,6 +4,8 @@
 #include "common/state.h"
 #include "expr/pass_line.h"
 
+struct AssemblyState;
+
 // After ProcessLine in pass 4, for a line without an error of its own: the
 // first rule the line breaks among those asked for (label, then range, as
 // the encoder and the lists noted it in state.strictFinding, then trailing

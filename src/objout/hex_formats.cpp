@@ -2,6 +2,7 @@
 
 #include "common/digits.h"
 #include "common/run_files.h"
+#include "line/run_state.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 // Each writes baseName + ".hex", ".mot" or ".mos" from the rows of the
 // object dump (state.object): one data record per row, then the end record.
 // An output that cannot be written is reported on the console and sets

@@ -1,6 +1,7 @@
 #include "objout/memory_image.h"
 
 #include "common/run_files.h"
+#include "line/run_state.h"
 
 MemoryImage BuildMemoryImage(const AssemblyState& state) {
   MemoryImage image;

@@ -6,6 +6,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 inline constexpr uint32_t kAddressSpace = 65536;
 
 // The dump rows laid over the 64 KiB, their addresses taken modulo 65536 as

@@ -4,6 +4,7 @@
 
 #include "common/digits.h"
 #include "common/run_files.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::size_t PutAddress(char* out, uint64_t address) {
   return n + 1;
 }
 
-void StartRow(ObjectData& data, int64_t address) {
+void StartRow(ObjectOutput& data, int64_t address) {
   DumpRow row;
   row.address = address;
   row.count = 0;
@@ -31,7 +32,7 @@ void StartRow(ObjectData& data, int64_t address) {
 // to 16 bytes) in the rows: it continues the open row when it starts at the
 // row's next address (taken modulo 65536, as reading the record back gives
 // it); a full row continues at the next address, also past FFFF.
-void PlaceRecord(ObjectData& data, uint32_t recordAddress, const uint8_t* bytes, int count) {
+void PlaceRecord(ObjectOutput& data, uint32_t recordAddress, const uint8_t* bytes, int count) {
   const int64_t address = recordAddress & 0xFFFFu;
   if (!data.rowOpen || data.expected != address) {
     data.rowOpen = true;
@@ -52,26 +53,28 @@ void PlaceRecord(ObjectData& data, uint32_t recordAddress, const uint8_t* bytes,
 std::size_t ObjectRowBytes(std::size_t lines) { return lines / kLinesPerRow * sizeof(DumpRow); }
 
 void BeginObjectRecords(AssemblyState& state, std::size_t lines) {
-  state.object = ObjectData{};
+  state.object.rowOpen = false;
+  state.object.expected = 0;
+  state.object.byteCount = 0;
   state.object.rows = RunVector<DumpRow>(RunAllocator<DumpRow>(state.runMemory));
   state.object.rows.reserve(lines / kLinesPerRow);
 }
 
-void EndObjectRecords(AssemblyState& state) { CloseOutput(state, state.rawObject); }
+void EndObjectRecords(AssemblyState& state) { CloseOutput(state, state.object.rawFile); }
 
 void WriteObjectRecord(AssemblyState& state) {
   int32_t count = state.lineCodeLength;
   if (count <= 0) return;
   if (static_cast<std::size_t>(count) > state.lineCode.size())
     count = static_cast<int32_t>(state.lineCode.size());
-  if (state.object.byteCount + static_cast<uint64_t>(count) > state.maxObjectBytes) {
+  if (state.object.byteCount + static_cast<uint64_t>(count) > state.object.maxBytes) {
     state.outOfMemory = true;
     return;
   }
   const int32_t start = state.lineStartAddress;
   const int32_t last = WrapAdd(start, count - 1);
-  if (last > state.highestAddress) state.highestAddress = last;
-  if (state.lowestAddress > start) state.lowestAddress = start;
+  if (last > state.object.highestAddress) state.object.highestAddress = last;
+  if (state.object.lowestAddress > start) state.object.lowestAddress = start;
 
   // One text line per 16 bytes, each opened by the address of its first byte.
   const uint8_t* bytes = state.lineCode.data();
@@ -90,10 +93,10 @@ void WriteObjectRecord(AssemblyState& state) {
       sum += bytes[i];
     }
     text[n++] = '\n';
-    OutWrite(state.rawObject, text, n);
+    OutWrite(state.object.rawFile, text, n);
     PlaceRecord(state.object, address, bytes + k, end - k);
   }
-  state.codeChecksum = WrapAdd(state.codeChecksum, static_cast<int32_t>(sum));
+  state.object.codeChecksum = WrapAdd(state.object.codeChecksum, static_cast<int32_t>(sum));
 }
 
 void WriteObjectDump(AssemblyState& state, const std::string& baseName) {

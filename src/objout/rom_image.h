@@ -5,6 +5,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 inline constexpr int32_t kRomImageCapacity = 32768;
 
 // The log line, the two size warnings (each counted in state.warningCount),

@@ -6,6 +6,7 @@
 #include "common/run_files.h"
 #include "reports/listing.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -63,18 +64,18 @@ void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
 }  // namespace
 
 void WriteCrossReference(AssemblyState& state) {
-  OutFile& out = state.crossReference;
+  OutFile& out = state.pages.crossReference;
   if (!OpenOutput(state, out, state.baseName + ".xrf")) return;
-  state.report = &out;
-  state.pageRowCount = 4;
-  state.pageNumber = 1;
+  state.pages.report = &out;
+  state.pages.rowCount = 4;
+  state.pages.pageNumber = 1;
 
   // Every page of the file starts with the title and these column headers.
   state.titleText += state.showSourceLines ? " SYMBOL SYMBOL       SYMBOL       SRC LINE   CROSS\n"
                                            : " SYMBOL SYMBOL       SYMBOL      LIST LINE   CROSS\n";
   state.titleText += " NUMBER NAME         VALUE         DEFINED   REFERENCES\n\n";
   OutWrite(out, state.titleText.data(), state.titleText.size());
-  state.pageRowCount += 5;
+  state.pages.rowCount += 5;
 
   const SymbolTable& table = state.symbols;
   for (std::size_t i = 0; i < table.entries.size(); ++i) {

@@ -3,6 +3,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 // Writes baseName + ".xrf", paginated like the listing, with the column
 // headers added to titleText. Reports "Unable to create %s.\n" and sets
 // state.outputFailed when it cannot be written.

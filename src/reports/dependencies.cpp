@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/run_files.h"
+#include "line/run_state.h"
 
 namespace {
 

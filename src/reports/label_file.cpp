@@ -6,6 +6,7 @@
 
 #include "common/digits.h"
 #include "common/run_files.h"
+#include "line/run_state.h"
 
 void WriteLabelFile(AssemblyState& state, const std::string& name) {
   std::vector<const SymbolEntry*> symbols;

@@ -5,6 +5,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 // Writes `name`: a line "al C:XXXX .NAME" per symbol (four upper-case
 // hexadecimal digits, the name as the symbol table keeps it), sorted by
 // value, then by name.

@@ -7,6 +7,7 @@
 #include "expr/evaluator.h"
 #include "source/work_file.h"
 #include "common/chars.h"
+#include "line/run_state.h"
 
 // Rows are formatted by hand into a local buffer with the helpers of
 // common/digits.h, which give exactly the bytes of the printf formats.
@@ -26,7 +27,7 @@ constexpr char kFooterStart[] = "                              page ";
 constexpr char kFooterEnd[] = "\n\f\n";
 
 OutFile& ReportFile(AssemblyState& state) {
-  return state.report != nullptr ? *state.report : state.listing;
+  return state.pages.report != nullptr ? *state.pages.report : state.pages.listing;
 }
 
 void WriteTitle(OutFile& out, const AssemblyState& state) {
@@ -61,9 +62,9 @@ void WriteBlankLines(OutFile& out, int64_t count) {
 // Fills the page with blank lines until pageRowCount reaches ROWS - 4.
 void FillPage(AssemblyState& state, OutFile& out) {
   int64_t limit = static_cast<int64_t>(state.listingRows) - 4;
-  if (state.pageRowCount < limit) {
-    WriteBlankLines(out, limit - state.pageRowCount);
-    state.pageRowCount = static_cast<int32_t>(limit);
+  if (state.pages.rowCount < limit) {
+    WriteBlankLines(out, limit - state.pages.rowCount);
+    state.pages.rowCount = static_cast<int32_t>(limit);
   }
 }
 
@@ -103,10 +104,10 @@ char* PutContinuationStart(const AssemblyState& state, char* p, int32_t address)
 }  // namespace
 
 void StartListing(AssemblyState& state) {
-  state.report = &state.listing;
-  WriteTitle(state.listing, state);
-  OutPutc(state.listing, '\n');
-  state.pageRowCount = 4;
+  state.pages.report = &state.pages.listing;
+  WriteTitle(state.pages.listing, state);
+  OutPutc(state.pages.listing, '\n');
+  state.pages.rowCount = 4;
 }
 
 namespace {
@@ -203,7 +204,7 @@ void WriteRowWithText(AssemblyState& state, const PassLine& line, char* row, cha
   if (precision >= 0 && static_cast<uint64_t>(precision) < textLength) {
     textLength = static_cast<std::size_t>(precision);
   }
-  OutFile& out = state.listing;
+  OutFile& out = state.pages.listing;
   std::size_t prefix = static_cast<std::size_t>(p - row);
   if (prefix + textLength + 1 <= kRowBytes) {
     std::memcpy(p, text, textLength);
@@ -237,9 +238,9 @@ void WriteContinuationRows(AssemblyState& state, const uint8_t* code, int32_t le
       q = PutHexByte(q, code[j]);
       *q++ = ' ';
     }
-    OutWrite(state.listing, row, static_cast<std::size_t>(q - row));
+    OutWrite(state.pages.listing, row, static_cast<std::size_t>(q - row));
   }
-  OutPutc(state.listing, '\n');
+  OutPutc(state.pages.listing, '\n');
   CountListingRow(state);
 }
 
@@ -272,16 +273,16 @@ void WriteListingLine(AssemblyState& state, const PassLine& line) {
 
 void CountListingRow(AssemblyState& state) {
   OutFile& out = ReportFile(state);
-  ++state.pageRowCount;
+  ++state.pages.rowCount;
   if ((state.optionFlags & OPT_PAGE) != 0) {
     state.optionFlags &= ~static_cast<uint32_t>(OPT_PAGE);
     FillPage(state, out);
   }
-  if (static_cast<int64_t>(state.pageRowCount) > static_cast<int64_t>(state.listingRows) - 5) {
+  if (static_cast<int64_t>(state.pages.rowCount) > static_cast<int64_t>(state.listingRows) - 5) {
     OutPutc(out, '\n');
-    WriteFooter(out, state.pageNumber);
-    state.pageNumber = WrapAdd(state.pageNumber, 1);
-    state.pageRowCount = 3;
+    WriteFooter(out, state.pages.pageNumber);
+    state.pages.pageNumber = WrapAdd(state.pages.pageNumber, 1);
+    state.pages.rowCount = 3;
     WriteTitle(out, state);
   }
   state.listingLineNumber = WrapAdd(state.listingLineNumber, 1);
@@ -290,5 +291,5 @@ void CountListingRow(AssemblyState& state) {
 void FinishPage(AssemblyState& state) {
   OutFile& out = ReportFile(state);
   FillPage(state, out);
-  WriteFooter(out, state.pageNumber);
+  WriteFooter(out, state.pages.pageNumber);
 }

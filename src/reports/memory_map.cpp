@@ -6,6 +6,7 @@
 
 #include "common/run_files.h"
 #include "objout/memory_image.h"
+#include "line/run_state.h"
 
 namespace {
 

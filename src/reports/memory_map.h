@@ -5,6 +5,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 // Writes `name`: the title line, then each run of consecutive addresses that
 // received code, as "$LLLL-$HHHH  N bytes  LABEL" (the label at the run's
 // first address or the nearest one before it), then the free ranges within

@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "cpu6502/tables.h"
+#include "line/run_state.h"
 
 void ClearOpcodeUsage(AssemblyState& state) {
-  for (int32_t& count : state.opcodeUsageCounts) count = 0;
+  for (int32_t& count : state.usage.counts) count = 0;
 }
 
 void SortOpcodesByCount(const AssemblyState& state, uint8_t order[256]) {
-  const int32_t* counts = state.opcodeUsageCounts;
+  const int32_t* counts = state.usage.counts;
   for (int i = 0; i < 255; ++i) {
     for (int j = i + 1; j < 256; ++j) {
       if (counts[order[j]] > counts[order[i]]) {
@@ -22,7 +23,7 @@ void SortOpcodesByCount(const AssemblyState& state, uint8_t order[256]) {
 }
 
 void SortOpcodesByName(const AssemblyState& state, uint8_t order[256]) {
-  const int32_t* counts = state.opcodeUsageCounts;
+  const int32_t* counts = state.usage.counts;
   for (int i = 0; i < 255; ++i) {
     for (int j = i + 1; j < 256; ++j) {
       const char* candidate = OpcodeInfoTable[order[j]].displayName;
@@ -58,7 +59,7 @@ void WriteOpcodeSummary(AssemblyState& state) {
   int entries = 0;
   for (int i = 0; i < 256; ++i) {
     int opcode = order[i];
-    int32_t count = state.opcodeUsageCounts[opcode];
+    int32_t count = state.usage.counts[opcode];
     if (count == 0) continue;
     OutPrintf(log, "%-10.10s %2.2X    %4.4d      ", OpcodeInfoTable[opcode].displayName,
               static_cast<unsigned>(opcode), count);

@@ -5,6 +5,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 void ClearOpcodeUsage(AssemblyState& state);
 void WriteOpcodeSummary(AssemblyState& state);
 // Exchange sorts of the order array; their tie order is part of the output.

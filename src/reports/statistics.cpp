@@ -6,13 +6,14 @@
 #include "common/run_files.h"
 #include "reports/listing.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
 // Sum of the 256 opcode usage counters, with 32-bit wrap-around.
 int32_t InstructionCount(const AssemblyState& state) {
   uint32_t sum = 0;
-  for (int32_t count : state.opcodeUsageCounts) sum += static_cast<uint32_t>(count);
+  for (int32_t count : state.usage.counts) sum += static_cast<uint32_t>(count);
   return static_cast<int32_t>(sum);
 }
 
@@ -26,15 +27,15 @@ void WriteTitleLine(AssemblyState& state) {
 }
 
 void WriteRunStatistics(AssemblyState& state) {
-  OutFile& listing = state.listing;
+  OutFile& listing = state.pages.listing;
   OutFile& log = state.log;
-  state.report = &listing;
+  state.pages.report = &listing;
 
   OutPutc(listing, '\n');
   CountListingRow(state);
 
   if ((state.optionFlags & OPT_CHKSUM) != 0) {
-    unsigned checksum = static_cast<uint32_t>(state.codeChecksum) & 0xFFFFu;
+    unsigned checksum = static_cast<uint32_t>(state.object.codeChecksum) & 0xFFFFu;
     OutPrintf(listing, "CODE CHECKSUM: 0x%04X\n", checksum);
     OutPrintf(log, "CODE CHECKSUM: 0x%04X\n", checksum);
     CountListingRow(state);

@@ -3,6 +3,8 @@
 
 #include "common/state.h"
 
+struct AssemblyState;
+
 // "TITLE: %s\n" in the log with the stored TITLE text, written as data; nothing
 // when no TITLE was given.
 void WriteTitleLine(AssemblyState& state);

@@ -10,6 +10,7 @@
 #include "common/run_files.h"
 #include "source/line_reader.h"
 #include "source/work_file.h"
+#include "line/run_state.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/chars.h"
+#include "line/run_state.h"
 
 bool PrepareLineText(char* text, std::size_t length, bool* changed) {
   // Everything from the first ';' on is comment and is never examined, so

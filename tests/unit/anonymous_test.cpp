@@ -7,6 +7,7 @@
 
 #include "common/state.h"
 #include "symbols/anonymous.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ TEST(AnonymousLabels, SearchAgreesWithAScanFromTheStart) {
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     AssemblyState state;
-    state.anonymousCapacity = 1 + static_cast<int32_t>(random() % 300);
-    ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
+    state.anonymous.capacity = 1 + static_cast<int32_t>(random() % 300);
+    ResetAnonymousLabels(state.anonymous, state.anonymous.capacity);
     std::vector<int32_t> model;
     for (int pass = 0; pass < 3; ++pass) {
       state.anonymous.count = 0;
@@ -58,7 +59,7 @@ TEST(AnonymousLabels, SearchAgreesWithAScanFromTheStart) {
         }
         int32_t position = state.anonymous.count;
         bool stored = RecordAnonymousLabel(state.anonymous, state, address);
-        EXPECT_EQ(stored, position < state.anonymousCapacity);
+        EXPECT_EQ(stored, position < state.anonymous.capacity);
         if (stored) {
           if (static_cast<std::size_t>(position) >= model.size()) model.resize(static_cast<std::size_t>(position) + 1, 0);
           model[static_cast<std::size_t>(position)] = address;
@@ -69,7 +70,7 @@ TEST(AnonymousLabels, SearchAgreesWithAScanFromTheStart) {
           bool forward = random() % 2 == 0;
           int64_t count = random() % 4 == 0 ? static_cast<int64_t>(random()) : static_cast<int64_t>(random() % 4);
           ASSERT_EQ(ResolveAnonymousLabel(state.anonymous, location, forward, count),
-                    ScanReference(model, state.anonymousCapacity, location, forward, count))
+                    ScanReference(model, state.anonymous.capacity, location, forward, count))
               << "location " << location << (forward ? " @F" : " @B") << count;
         }
       }
@@ -79,7 +80,7 @@ TEST(AnonymousLabels, SearchAgreesWithAScanFromTheStart) {
 
 TEST(AnonymousLabels, EmptyTable) {
   AssemblyState state;
-  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
+  ResetAnonymousLabels(state.anonymous, state.anonymous.capacity);
   EXPECT_EQ(ResolveAnonymousLabel(state.anonymous, 0x1000, true, 0), -1);
   EXPECT_EQ(ResolveAnonymousLabel(state.anonymous, 0x1000, false, 0), -1);
   EXPECT_EQ(ResolveAnonymousLabel(state.anonymous, -5, true, 0), -1);

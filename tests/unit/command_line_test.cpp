@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -115,8 +116,8 @@ TEST(ParseOptions, Table) {
     std::string shown;
     auto state = std::make_unique<AssemblyState>();
     EXPECT_EQ(Parse(*state, c.args, &shown), c.result) << shown;
-    EXPECT_EQ(state->symbolCapacity, c.symbols) << shown;
-    EXPECT_EQ(state->anonymousCapacity, c.anonymous) << shown;
+    EXPECT_EQ(state->symbols.capacity, c.symbols) << shown;
+    EXPECT_EQ(state->anonymous.capacity, c.anonymous) << shown;
     EXPECT_EQ(state->commandLineName, c.name) << shown;
   }
 }

@@ -14,6 +14,7 @@
 #include "directives/data.h"
 #include "driver/driver.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ const struct {
 
 AssemblyState NewState(int pass, int32_t location) {
   AssemblyState state;
-  ResetSymbols(state.symbols, state.symbolCapacity);
+  ResetSymbols(state.symbols, state.symbols.capacity);
   for (const auto& l : kLabels) {
     EXPECT_EQ(DefineSymbol(state.symbols, l.name, 1).code, ERR_NONE) << l.name;
     SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, l.name), l.value);
@@ -291,7 +292,7 @@ TEST(DataDirective, SkipsAreNoInstructions) {
   ASSERT_EQ(Dispatch(state, ".SKIPB\n"), ERR_NONE);
   ASSERT_EQ(Dispatch(state, ".SKIPW\n"), ERR_NONE);
   EXPECT_FALSE(state.lineIsInstruction);
-  for (int op = 0; op < 256; ++op) EXPECT_EQ(state.opcodeUsageCounts[op], 0) << op;
+  for (int op = 0; op < 256; ++op) EXPECT_EQ(state.usage.counts[op], 0) << op;
 }
 
 // ---------------------------------------------------------------------------

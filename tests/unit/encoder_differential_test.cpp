@@ -23,6 +23,7 @@
 #include "symbols/symbols.h"
 #include "reference_opcodes.h"
 #include "test_files.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -201,8 +202,8 @@ struct OrvikOutput {
 // labels and equates take their values at their lines, branch-target labels
 // are placed at their offset just before their branch.
 OrvikOutput EncodeWithOrvik(const std::vector<Line>& lines, AssemblyState& state) {
-  ResetSymbols(state.symbols, state.symbolCapacity);
-  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
+  ResetSymbols(state.symbols, state.symbols.capacity);
+  ResetAnonymousLabels(state.anonymous, state.anonymous.capacity);
   for (const Line& line : lines) {
     if (line.kind != Line::kInstruction) {
       EXPECT_EQ(DefineSymbol(state.symbols, line.orvik.c_str(), 1).code, ERR_NONE) << line.orvik;
@@ -213,7 +214,7 @@ OrvikOutput EncodeWithOrvik(const std::vector<Line>& lines, AssemblyState& state
     EnterPass(state, pass);
     state.locationCounter = kOrigin;
     if (pass == 4) {
-      for (int32_t& count : state.opcodeUsageCounts) count = 0;
+      for (int32_t& count : state.usage.counts) count = 0;
     }
     for (const Line& line : lines) {
       if (pass == 4) out.lineOffsets.push_back(out.bytes.size());
@@ -225,7 +226,7 @@ OrvikOutput EncodeWithOrvik(const std::vector<Line>& lines, AssemblyState& state
       state.lineCodeLength = 0;
       state.lineFlags = 0;
       const char* text = line.orvik.c_str();
-      ErrorCode code = RunInstruction(state, TextLine(text), PlanInstruction(text), text);
+      ErrorCode code = RunInstruction(EvaluationOf(state), state.anonymous, state.usage, TextLine(text), PlanInstruction(text), text);
       if (pass == 4) {
         EXPECT_TRUE(code == ERR_NONE || code == ERR_INDIRECT_CROSSES_PAGE)
             << line.orvik << " gave " << MessageText(code);
@@ -265,9 +266,9 @@ TEST(EncoderDifferential, WholeOpcodeMatrixAgainst64tass) {
   for (const ReferenceOpcode& r : reference) documented.insert(r.opcode);
   for (int op = 0; op < 256; ++op) {
     if (documented.count(op)) {
-      EXPECT_GT(state.opcodeUsageCounts[op], 0) << "opcode " << Hex(static_cast<uint32_t>(op)) << " not covered";
+      EXPECT_GT(state.usage.counts[op], 0) << "opcode " << Hex(static_cast<uint32_t>(op)) << " not covered";
     } else {
-      EXPECT_EQ(state.opcodeUsageCounts[op], 0) << "undefined opcode " << Hex(static_cast<uint32_t>(op)) << " emitted";
+      EXPECT_EQ(state.usage.counts[op], 0) << "undefined opcode " << Hex(static_cast<uint32_t>(op)) << " emitted";
     }
   }
 

@@ -10,6 +10,7 @@
 #include "driver/driver.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ struct EncodedLine {
 
 // Defines the labels and records the anonymous labels in a fresh state.
 void SetUpState(AssemblyState& state) {
-  ResetSymbols(state.symbols, state.symbolCapacity);
-  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
+  ResetSymbols(state.symbols, state.symbols.capacity);
+  ResetAnonymousLabels(state.anonymous, state.anonymous.capacity);
   for (const NamedValue& s : kSymbols) {
     ASSERT_EQ(DefineSymbol(state.symbols, s.name, 1).code, ERR_NONE) << s.name;
     SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, s.name), s.value);
@@ -58,13 +59,13 @@ EncodedLine EncodeOn(AssemblyState& state, const std::string& text, int pass, in
   state.lineFlags = 0;
   state.lineIsInstruction = false;
   EncodedLine out;
-  out.code = RunInstruction(state, TextLine(text.c_str()), PlanInstruction(text.c_str()), text.c_str());
+  out.code = RunInstruction(EvaluationOf(state), state.anonymous, state.usage, TextLine(text.c_str()), PlanInstruction(text.c_str()), text.c_str());
   for (int i = 0; i < state.lineCodeLength; ++i) out.bytes.push_back(state.lineCode[static_cast<std::size_t>(i)]);
   out.flags = state.lineFlags;
   out.locationCounter = state.locationCounter;
   out.isInstruction = state.lineIsInstruction;
   out.usageTotal = 0;
-  for (int32_t count : state.opcodeUsageCounts) out.usageTotal += count;
+  for (int32_t count : state.usage.counts) out.usageTotal += count;
   return out;
 }
 
@@ -73,7 +74,7 @@ EncodedLine Encode(const std::string& text, int pass, int32_t location) {
   SetUpState(state);
   EncodedLine out = EncodeOn(state, text, pass, location);
   if (!out.bytes.empty()) {
-    EXPECT_EQ(state.opcodeUsageCounts[out.bytes[0]], out.usageTotal) << text << ": the count is not the opcode's";
+    EXPECT_EQ(state.usage.counts[out.bytes[0]], out.usageTotal) << text << ": the count is not the opcode's";
   }
   return out;
 }
@@ -289,13 +290,13 @@ TEST(RunInstruction, UsageCountsAccumulateOverLines) {
                                     "LDA $10\n", "XYZ\n"};
   int32_t location = 0x2000;
   for (const std::string& line : lines) location = EncodeOn(state, line, 2, location).locationCounter;
-  EXPECT_EQ(state.opcodeUsageCounts[0xA9], 2);
-  EXPECT_EQ(state.opcodeUsageCounts[0xEA], 1);
-  EXPECT_EQ(state.opcodeUsageCounts[0xD0], 1);  // counted though the target was refused
-  EXPECT_EQ(state.opcodeUsageCounts[0xA5], 1);
-  EXPECT_EQ(state.opcodeUsageCounts[0xA1], 0);
+  EXPECT_EQ(state.usage.counts[0xA9], 2);
+  EXPECT_EQ(state.usage.counts[0xEA], 1);
+  EXPECT_EQ(state.usage.counts[0xD0], 1);  // counted though the target was refused
+  EXPECT_EQ(state.usage.counts[0xA5], 1);
+  EXPECT_EQ(state.usage.counts[0xA1], 0);
   int32_t total = 0;
-  for (int32_t count : state.opcodeUsageCounts) total += count;
+  for (int32_t count : state.usage.counts) total += count;
   EXPECT_EQ(total, 5);
   EXPECT_EQ(location, 0x2000 + 2 + 2 + 1 + 1 + 2);
 }

@@ -8,6 +8,7 @@
 #include "expr/evaluator.h"
 #include "expr/lexer.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void PrintTo(const ExprCase& c, std::ostream* os) { *os << case_names::Quoted(c.
 // A state with a few symbols: TEN = 10, MINUS = -1 (reads 65535), AND: = 7.
 AssemblyState StateWithSymbols() {
   AssemblyState state;
-  ResetSymbols(state.symbols, state.symbolCapacity);
+  ResetSymbols(state.symbols, state.symbols.capacity);
   const char* names[] = {"TEN", "MINUS", "AND:", "A.B:X"};
   int32_t values[] = {10, -1, 7, 3};
   for (int i = 0; i < 4; ++i) {
@@ -165,7 +166,7 @@ TEST(Expression, ModuloSkipsWhatIsJoinedToPercent) {
 
 TEST(Expression, ParenthesesNestToTheLimit) {
   AssemblyState state;
-  ResetSymbols(state.symbols, state.symbolCapacity);
+  ResetSymbols(state.symbols, state.symbols.capacity);
   auto nested = [](int depth) {
     return std::string(static_cast<std::size_t>(depth), '(') + "7" + std::string(static_cast<std::size_t>(depth), ')');
   };
@@ -183,7 +184,7 @@ TEST(Expression, ParenthesesNestToTheLimit) {
 
 TEST(Lexer, TokenKindsAndPercentJoining) {
   AssemblyState state;
-  ResetSymbols(state.symbols, state.symbolCapacity);
+  ResetSymbols(state.symbols, state.symbols.capacity);
   struct {
     const char* text;
     int kind;

@@ -18,6 +18,7 @@
 
 #include "driver/driver.h"
 #include "test_files.h"
+#include "line/run_state.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -1030,7 +1031,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Surroundings, ::testing::ValuesIn(SurroundingsCa
 // The object code a run keeps is bounded; past the bound the run ends as
 // when memory runs out. (The bound is lowered here; it is 512 MiB.)
 TEST(HostileInput, ObjectCodeBeyondItsBoundEndsTheRun) {
-  EXPECT_EQ(AssemblyState{}.maxObjectBytes, kMaxObjectBytes);
+  EXPECT_EQ(AssemblyState{}.object.maxBytes, kMaxObjectBytes);
   fs::path dir = fs::temp_directory_path() / ("orvik-object-bound-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -1040,7 +1041,7 @@ TEST(HostileInput, ObjectCodeBeyondItsBoundEndsTheRun) {
   fs::current_path(dir);
   AssemblyState state;
   OutMemory(state.console);
-  state.maxObjectBytes = 4096;  // 16 of the 20 lines fit
+  state.object.maxBytes = 4096;  // 16 of the 20 lines fit
   const char* argv[] = {"orvik", "prog.orv"};
   int status = RunAssembler(state, 2, argv, nullptr);
   fs::current_path(before);

@@ -12,6 +12,7 @@
 
 #include "common/outfile.h"
 #include "source/include.h"
+#include "line/run_state.h"
 
 namespace fs = std::filesystem;
 

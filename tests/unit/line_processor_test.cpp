@@ -16,6 +16,7 @@
 #include "source/work_file.h"
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ const struct {
 
 AssemblyState NewState(int pass) {
   AssemblyState state;
-  ResetSymbols(state.symbols, state.symbolCapacity);
-  ResetAnonymousLabels(state.anonymous, state.anonymousCapacity);
+  ResetSymbols(state.symbols, state.symbols.capacity);
+  ResetAnonymousLabels(state.anonymous, state.anonymous.capacity);
   for (const auto& l : kLabels) {
     DefineResult r = DefineSymbol(state.symbols, l.name, 1);
     EXPECT_TRUE(r.code == ERR_NONE || r.code == ERR_LABEL_TRUNCATED) << l.name;

@@ -12,6 +12,7 @@
 #include "reports/listing.h"
 #include "source/work_file.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ struct Listing {
   std::string folded;
 
   Listing() {
-    OutMemory(state.listing);
+    OutMemory(state.pages.listing);
     state.titleText = kTitle;
     EnterPass(state, 4);
-    state.pageNumber = 1;
+    state.pages.pageNumber = 1;
     state.listingLineNumber = 1;
     state.optionFlags = OPT_LIST;
-    ResetSymbols(state.symbols, state.symbolCapacity);
+    ResetSymbols(state.symbols, state.symbols.capacity);
     StartListing(state);
   }
 
@@ -78,7 +79,7 @@ struct Listing {
   }
 
   // Everything after the title and its blank line.
-  std::string Body() const { return state.listing.buffer.substr(sizeof kTitle - 1 + 1); }
+  std::string Body() const { return state.pages.listing.buffer.substr(sizeof kTitle - 1 + 1); }
 
   void Define(const char* name, int32_t value) {
     EXPECT_EQ(DefineSymbol(state.symbols, name, 1).code, ERR_NONE) << name;
@@ -88,9 +89,9 @@ struct Listing {
 
 TEST(ListingTest, StartWritesTitleAndBlankLine) {
   Listing l;
-  EXPECT_EQ(l.state.listing.buffer, std::string(kTitle) + "\n");
-  EXPECT_EQ(l.state.pageRowCount, 4);
-  EXPECT_EQ(l.state.report, &l.state.listing);
+  EXPECT_EQ(l.state.pages.listing.buffer, std::string(kTitle) + "\n");
+  EXPECT_EQ(l.state.pages.rowCount, 4);
+  EXPECT_EQ(l.state.pages.report, &l.state.pages.listing);
 }
 
 // The five columns for the kinds of line, one row each.
@@ -134,7 +135,7 @@ TEST(ListingTest, RowColumns) {
     l.Line(c.work, c.bytes, c.address, c.flags);
     EXPECT_EQ(l.Body(), c.row) << c.what;
     EXPECT_EQ(l.state.listingLineNumber, 2) << c.what;
-    EXPECT_EQ(l.state.pageRowCount, 5) << c.what;
+    EXPECT_EQ(l.state.pages.rowCount, 5) << c.what;
   }
 }
 
@@ -307,7 +308,7 @@ TEST(ListingTest, ContinuationRows) {
                             "        0304 A4 A5 A6 A7 \n" +         //
                             "        0308 A8 \n");
     EXPECT_EQ(l.state.listingLineNumber, 4);
-    EXPECT_EQ(l.state.pageRowCount, 7);
+    EXPECT_EQ(l.state.pages.rowCount, 7);
   }
   {
     Listing l;
@@ -334,7 +335,7 @@ TEST(ListingTest, NolistStretch) {
   l.Line(Tag(3) + " .BYTE 1,2,3,4,5,6\n", {1, 2, 3, 4, 5, 6}, 0x0401, LF_SHOW_ADDRESS);
   l.Line(Tag(4) + "HIDDEN\n", {}, 0x0407, LF_SHOW_ADDRESS);
   EXPECT_EQ(l.state.listingLineNumber, 2);
-  EXPECT_EQ(l.state.pageRowCount, 5);
+  EXPECT_EQ(l.state.pages.rowCount, 5);
   l.state.optionFlags |= OPT_LIST;  // LIST sets it before its own row
   l.Line(Tag(5) + " .LIST\n");
   l.Line(Tag(6) + " RTS\n", {0x60}, 0x0407);
@@ -365,8 +366,8 @@ TEST(ListingPages, DefaultRowsBreakAfter52Then53) {
   for (int n = 106; n <= 110; ++n) expected += OneByteRow(n);
   // Page 3 holds three title lines and five rows; it is filled to 56 lines.
   expected += LineEnds(56 - 8) + Footer(3);
-  EXPECT_EQ(l.state.listing.buffer, expected);
-  EXPECT_EQ(l.state.pageNumber, 3);
+  EXPECT_EQ(l.state.pages.listing.buffer, expected);
+  EXPECT_EQ(l.state.pages.pageNumber, 3);
   EXPECT_EQ(l.state.listingLineNumber, 111);
 }
 
@@ -380,7 +381,7 @@ TEST(ListingPages, BreakInsideContinuationRows) {
   l.Line(Tag(3) + " .BYTE 0\n", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0x0302, LF_SHOW_ADDRESS);
   l.Line(Tag(4) + " RTS\n", {0x60}, 0x030C);
   FinishPage(l.state);
-  EXPECT_EQ(l.state.listing.buffer,
+  EXPECT_EQ(l.state.pages.listing.buffer,
             std::string(kTitle) + "\n" +                                    //
                 Tag(1) + "0300 EA " + Blanks(9) + " NOP\n" +                //
                 Tag(2) + "0301 EA " + Blanks(9) + " NOP\n" +                //
@@ -407,7 +408,7 @@ TEST(ListingPages, PageRequest) {
   l.Line(Tag(5) + " .LIST\n");
   l.Line(Tag(6) + " RTS\n", {0x60}, 0x0302);
   FinishPage(l.state);
-  EXPECT_EQ(l.state.listing.buffer,
+  EXPECT_EQ(l.state.pages.listing.buffer,
             std::string(kTitle) + "\n" +                                      //
                 Tag(1) + "0300 EA " + Blanks(9) + " NOP\n" +                  //
                 Tag(2) + Blanks(17) + " .PAGE\n" + LineEnds(56 - 6) +         //
@@ -430,14 +431,14 @@ TEST(ListingPages, FinishPageFillsTheLastPage) {
   const std::vector<Case> cases = {{60, 4, 52}, {60, 56, 0}, {66, 10, 52}, {3, 4, 0}};
   for (const Case& c : cases) {
     AssemblyState state;
-    OutMemory(state.listing);
-    state.report = &state.listing;
+    OutMemory(state.pages.listing);
+    state.pages.report = &state.pages.listing;
     state.listingRows = c.rows;
-    state.pageRowCount = c.rowCount;
-    state.pageNumber = 7;
+    state.pages.rowCount = c.rowCount;
+    state.pages.pageNumber = 7;
     FinishPage(state);
-    EXPECT_EQ(state.listing.buffer, LineEnds(c.blankLines) + Footer(7)) << "ROWS " << c.rows;
-    EXPECT_EQ(state.pageNumber, 7);
+    EXPECT_EQ(state.pages.listing.buffer, LineEnds(c.blankLines) + Footer(7)) << "ROWS " << c.rows;
+    EXPECT_EQ(state.pages.pageNumber, 7);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "objout/object_file.h"
 #include "objout/rom_image.h"
 #include "test_files.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class ObjectOutputTest : public ::testing::Test {
 
   // Opens the raw object file as the driver does at the start of pass 4.
   void OpenRaw() {
-    ASSERT_TRUE(OpenOutput(state_, state_.rawObject, base_ + ".h6x"));
+    ASSERT_TRUE(OpenOutput(state_, state_.object.rawFile, base_ + ".h6x"));
     BeginObjectRecords(state_, 0);
   }
   void CloseRaw() {
@@ -65,7 +66,9 @@ class ObjectOutputTest : public ::testing::Test {
   std::string File(const char* extension) const { return ReadFile(base_ + extension); }
   // Dump rows as the conversion would have built them, for the writers.
   void Rows(const std::vector<std::pair<int64_t, std::vector<uint8_t>>>& rows) {
-    state_.object = ObjectData{};
+    state_.object.rows.clear();
+    state_.object.rowOpen = false;
+    state_.object.byteCount = 0;
     for (const auto& r : rows) {
       DumpRow row;
       row.address = r.first;
@@ -99,9 +102,9 @@ TEST_F(ObjectOutputTest, ObjectRecordSplitsEvery16BytesWithOwnAddress) {
             " C000 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
             " C010 10 \n"
             " C011 A9 00 60 \n");
-  EXPECT_EQ(state_.codeChecksum, 136 + 0xA9 + 0x60);
-  EXPECT_EQ(state_.lowestAddress, 0xC000);
-  EXPECT_EQ(state_.highestAddress, 0xC013);
+  EXPECT_EQ(state_.object.codeChecksum, 136 + 0xA9 + 0x60);
+  EXPECT_EQ(state_.object.lowestAddress, 0xC000);
+  EXPECT_EQ(state_.object.highestAddress, 0xC013);
 }
 
 TEST_F(ObjectOutputTest, ObjectRecordKeepsAddressesOutside16Bits) {
@@ -117,9 +120,9 @@ TEST_F(ObjectOutputTest, ObjectRecordKeepsAddressesOutside16Bits) {
             " 10000 " + Repeat("FF ", 16) + "\n"
             " 10010 FF \n"
             " FFFFFF00 01 02 \n");
-  EXPECT_EQ(state_.lowestAddress, -256);
-  EXPECT_EQ(state_.highestAddress, 0x10010);
-  EXPECT_EQ(state_.codeChecksum, 0xEA + 33 * 0xFF + 3);
+  EXPECT_EQ(state_.object.lowestAddress, -256);
+  EXPECT_EQ(state_.object.highestAddress, 0x10010);
+  EXPECT_EQ(state_.object.codeChecksum, 0xEA + 33 * 0xFF + 3);
 }
 
 TEST_F(ObjectOutputTest, LinesWithoutCodeLeaveEverythingUnchanged) {
@@ -127,9 +130,9 @@ TEST_F(ObjectOutputTest, LinesWithoutCodeLeaveEverythingUnchanged) {
   Line(0x1234, {});
   Line(0x0000, {});
   CloseRaw();
-  EXPECT_EQ(state_.codeChecksum, 0);
-  EXPECT_EQ(state_.lowestAddress, 65535);
-  EXPECT_EQ(state_.highestAddress, 0);
+  EXPECT_EQ(state_.object.codeChecksum, 0);
+  EXPECT_EQ(state_.object.lowestAddress, 65535);
+  EXPECT_EQ(state_.object.highestAddress, 0);
   WriteObjectDump(state_, base_);
   Commit();
   EXPECT_EQ(File(".h6x"), "");
@@ -147,8 +150,8 @@ TEST_F(ObjectOutputTest, ObjectRecordOfAWholeAddressSpaceLine) {
   ASSERT_EQ(raw.size(), 4096u * 55u);
   EXPECT_EQ(raw.substr(0, 55), " 0000 " + Repeat("5A ", 16) + "\n");
   EXPECT_EQ(raw.substr(raw.size() - 55), " FFF0 " + Repeat("5A ", 16) + "\n");
-  EXPECT_EQ(state_.highestAddress, 0xFFFF);
-  EXPECT_EQ(state_.codeChecksum, 65536 * 0x5A);
+  EXPECT_EQ(state_.object.highestAddress, 0xFFFF);
+  EXPECT_EQ(state_.object.codeChecksum, 65536 * 0x5A);
 }
 
 // --- WriteObjectDump ---
@@ -380,8 +383,8 @@ TEST_F(ObjectOutputTest, RomImagePlacesRowsRelativeToLowestAddress) {
   // row wins where two overlap, and a row past FFFF lands after FFFF.
   Rows({{0xFFF7, {0x11, 0x22}}, {0xFFFA, {0x33}}, {0xFFFE, {0x44, 0x55, 0x66}}, {0xFFF8, {0x77}},
         {0x10000, {0x88}}, {0x10002, {0x99}}});
-  state_.lowestAddress = 0xFFF8;
-  state_.highestAddress = 0xFFFF;
+  state_.object.lowestAddress = 0xFFF8;
+  state_.object.highestAddress = 0xFFFF;
   state_.romSize = 10;
   RunRomStep(state_, base_);
   Commit();
@@ -417,8 +420,8 @@ TEST_F(ObjectOutputTest, MissingDirectoryIsReportedForEveryFile) {
   WriteMotorolaFile(state_, base);
   WriteMosTechnologyFile(state_, base);
   state_.romSize = 16;
-  state_.lowestAddress = 0xC000;
-  state_.highestAddress = 0xC000;
+  state_.object.lowestAddress = 0xC000;
+  state_.object.highestAddress = 0xC000;
   RunRomStep(state_, base);
   Commit();
   EXPECT_EQ(state_.console.buffer,

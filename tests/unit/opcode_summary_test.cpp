@@ -5,6 +5,7 @@
 
 #include "common/state.h"
 #include "reports/opcode_summary.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ struct Summary {
 // Equal counts come out in the order the exchange sort leaves them.
 TEST(OpcodeSummary, ByCountKeepsTheExchangeOrder) {
   Summary s;
-  s.state.opcodeUsageCounts[0xA9] = 2;  // LDA #n
-  s.state.opcodeUsageCounts[0x20] = 1;  // JSR nn
-  s.state.opcodeUsageCounts[0x60] = 1;  // RTS
+  s.state.usage.counts[0xA9] = 2;  // LDA #n
+  s.state.usage.counts[0x20] = 1;  // JSR nn
+  s.state.usage.counts[0x60] = 1;  // RTS
   EXPECT_EQ(s.Write(), std::string(kByCount) + kColumns +
                            "LDA #n     A9    0002      "
                            "RTS        60    0001      "
@@ -39,10 +40,10 @@ TEST(OpcodeSummary, ByCountKeepsTheExchangeOrder) {
 TEST(OpcodeSummary, ByNameInByteOrder) {
   Summary s;
   s.state.sortOpcodesByCount = false;
-  s.state.opcodeUsageCounts[0x65] = 7;      // ADC n
-  s.state.opcodeUsageCounts[0x71] = 12345;  // ADC (n),Y
-  s.state.opcodeUsageCounts[0x69] = 1;      // ADC #n
-  s.state.opcodeUsageCounts[0x60] = 3;      // RTS
+  s.state.usage.counts[0x65] = 7;      // ADC n
+  s.state.usage.counts[0x71] = 12345;  // ADC (n),Y
+  s.state.usage.counts[0x69] = 1;      // ADC #n
+  s.state.usage.counts[0x60] = 3;      // RTS
   EXPECT_EQ(s.Write(), std::string(kByName) + kColumns +
                            "ADC #n     69    0001      "
                            "ADC (n),Y  71    12345      "
@@ -52,10 +53,10 @@ TEST(OpcodeSummary, ByNameInByteOrder) {
 
 TEST(OpcodeSummary, ClearedCountersGiveNoEntries) {
   Summary s;
-  s.state.opcodeUsageCounts[0xEA] = 4;
-  s.state.opcodeUsageCounts[0xFF] = 1;
+  s.state.usage.counts[0xEA] = 4;
+  s.state.usage.counts[0xFF] = 1;
   ClearOpcodeUsage(s.state);
-  for (int32_t count : s.state.opcodeUsageCounts) ASSERT_EQ(count, 0);
+  for (int32_t count : s.state.usage.counts) ASSERT_EQ(count, 0);
   EXPECT_EQ(s.Write(), std::string(kByCount) + kColumns);
   s.state.log.buffer.clear();
   s.state.sortOpcodesByCount = false;
@@ -65,7 +66,7 @@ TEST(OpcodeSummary, ClearedCountersGiveNoEntries) {
 std::vector<int> UsedInOrder(const AssemblyState& state, const uint8_t order[256]) {
   std::vector<int> used;
   for (int i = 0; i < 256; ++i)
-    if (state.opcodeUsageCounts[order[i]] != 0) used.push_back(order[i]);
+    if (state.usage.counts[order[i]] != 0) used.push_back(order[i]);
   return used;
 }
 
@@ -74,12 +75,12 @@ std::vector<int> UsedInOrder(const AssemblyState& state, const uint8_t order[256
 // names, wherever the unused ones stand between them.
 TEST(OpcodeSummary, SortOrders) {
   AssemblyState state;
-  state.opcodeUsageCounts[0x00] = 1;  // BRK
-  state.opcodeUsageCounts[0x06] = 5;  // ASL n
-  state.opcodeUsageCounts[0x0A] = 5;  // ASL
-  state.opcodeUsageCounts[0x4C] = 1;  // JMP nn
-  state.opcodeUsageCounts[0x6C] = 2;  // JMP (nn)
-  state.opcodeUsageCounts[0xFE] = 9;  // INC nn,X
+  state.usage.counts[0x00] = 1;  // BRK
+  state.usage.counts[0x06] = 5;  // ASL n
+  state.usage.counts[0x0A] = 5;  // ASL
+  state.usage.counts[0x4C] = 1;  // JMP nn
+  state.usage.counts[0x6C] = 2;  // JMP (nn)
+  state.usage.counts[0xFE] = 9;  // INC nn,X
 
   uint8_t order[256];
   for (int i = 0; i < 256; ++i) order[i] = static_cast<uint8_t>(i);

@@ -7,6 +7,7 @@
 #include "common/outfile.h"
 #include "common/run_files.h"
 #include "test_files.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ TEST(OutFile, ReplacesAnExistingFileOnlyWhenCommitted) {
     WriteFile(name, old);
     AssemblyState state;
     OutMemory(state.console);
-    ASSERT_TRUE(OpenOutput(state, state.listing, name));
-    OutWrite(state.listing, text.data(), text.size());
-    CloseOutput(state, state.listing);
+    ASSERT_TRUE(OpenOutput(state, state.pages.listing, name));
+    OutWrite(state.pages.listing, text.data(), text.size());
+    CloseOutput(state, state.pages.listing);
     EXPECT_EQ(ReadFile(name), old);
     ASSERT_EQ(dir.Names().size(), 2u);
     CommitOutputs(state);
@@ -44,7 +45,7 @@ TEST(OutFile, PiecesOfEverySizeArriveInOrder) {
   const std::string name = dir.File("PROG.lst");
   AssemblyState state;
   OutMemory(state.console);
-  ASSERT_TRUE(OpenOutput(state, state.listing, name));
+  ASSERT_TRUE(OpenOutput(state, state.pages.listing, name));
   const std::size_t sizes[] = {2 * kOutBlockSize + 3, 2 * kOutBlockSize - 3, kOutBlockSize + 9, 1,
                                kOutBlockSize - 1,     1,                     kOutBlockSize,     kOutBlockSize + 1,
                                3 * kOutBlockSize + 5, 7,                     kOutBlockSize - 7, 0,
@@ -54,10 +55,10 @@ TEST(OutFile, PiecesOfEverySizeArriveInOrder) {
     // Every byte tells where it stands in the file, in its piece and in its block.
     std::string piece(size, ' ');
     for (std::size_t i = 0; i < size; ++i) piece[i] = static_cast<char>('!' + (expected.size() + i * 7) % 89);
-    OutWrite(state.listing, piece.data(), piece.size());
+    OutWrite(state.pages.listing, piece.data(), piece.size());
     expected += piece;
   }
-  CloseOutput(state, state.listing);
+  CloseOutput(state, state.pages.listing);
   CommitOutputs(state);
   EXPECT_EQ(ReadFile(name), expected);
   EXPECT_EQ(state.console.buffer, "");
@@ -71,18 +72,18 @@ TEST(OutFile, PassingTheSizeLimitIsAFailedWrite) {
   WriteFile(name, "earlier\n");
   AssemblyState state;
   OutMemory(state.console);
-  ASSERT_TRUE(OpenOutput(state, state.listing, name));
-  EXPECT_EQ(state.listing.limit, kMaxOutputSize);
-  state.listing.limit = 100000;
+  ASSERT_TRUE(OpenOutput(state, state.pages.listing, name));
+  EXPECT_EQ(state.pages.listing.limit, kMaxOutputSize);
+  state.pages.listing.limit = 100000;
   const std::string piece(1000, 'x');
-  for (int i = 0; i < 100; ++i) OutWrite(state.listing, piece.data(), piece.size());
-  CloseOutput(state, state.listing);
+  for (int i = 0; i < 100; ++i) OutWrite(state.pages.listing, piece.data(), piece.size());
+  CloseOutput(state, state.pages.listing);
   EXPECT_FALSE(state.outputFailed);  // exactly at the limit
-  ASSERT_TRUE(OpenOutput(state, state.listing, name));
-  state.listing.limit = 100000;
-  for (int i = 0; i < 100; ++i) OutWrite(state.listing, piece.data(), piece.size());
-  OutPutc(state.listing, 'y');
-  CloseOutput(state, state.listing);
+  ASSERT_TRUE(OpenOutput(state, state.pages.listing, name));
+  state.pages.listing.limit = 100000;
+  for (int i = 0; i < 100; ++i) OutWrite(state.pages.listing, piece.data(), piece.size());
+  OutPutc(state.pages.listing, 'y');
+  CloseOutput(state, state.pages.listing);
   EXPECT_EQ(state.console.buffer, "Unable to create " + name + ".\n");
   EXPECT_TRUE(state.outputFailed);
   CommitOutputs(state);
@@ -105,8 +106,8 @@ TEST(OutFile, AnUnfinishedOutputLeavesNothing) {
   EXPECT_TRUE(dir.Names().empty());
   AssemblyState state;
   OutMemory(state.console);
-  ASSERT_TRUE(OpenOutput(state, state.listing, dir.File("PROG.lst")));
-  CloseOutput(state, state.listing);
+  ASSERT_TRUE(OpenOutput(state, state.pages.listing, dir.File("PROG.lst")));
+  CloseOutput(state, state.pages.listing);
   DiscardOutputs(state);
   EXPECT_TRUE(dir.Names().empty());
 }
@@ -128,8 +129,8 @@ TEST(OutFile, ADirectoryInThePlaceOfTheFileIsRefused) {
   fs::create_directory(dir.File("PROG.lst"));
   AssemblyState state;
   OutMemory(state.console);
-  EXPECT_FALSE(OpenOutput(state, state.listing, dir.File("PROG.lst")));
-  EXPECT_FALSE(OutIsOpen(state.listing));
+  EXPECT_FALSE(OpenOutput(state, state.pages.listing, dir.File("PROG.lst")));
+  EXPECT_FALSE(OutIsOpen(state.pages.listing));
   EXPECT_EQ(state.console.buffer, "Unable to create " + dir.File("PROG.lst") + ".\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
 }

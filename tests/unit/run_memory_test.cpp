@@ -16,6 +16,7 @@
 #include "driver/driver.h"
 #include "source/work_file.h"
 #include "test_files.h"
+#include "line/run_state.h"
 
 namespace {
 

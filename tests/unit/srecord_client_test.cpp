@@ -17,6 +17,7 @@
 #include "objout/object_file.h"
 #include "objout/rom_image.h"
 #include "test_files.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
   AssemblyState state;
   OutMemory(state.console);
   OutMemory(state.log);
-  ASSERT_TRUE(OpenOutput(state, state.rawObject, base + ".h6x"));
+  ASSERT_TRUE(OpenOutput(state, state.object.rawFile, base + ".h6x"));
   BeginObjectRecords(state, 0);
   std::vector<int> covered(static_cast<std::size_t>(size), -1);  // byte at each index, -1 = gap
   uint32_t seed = 12345;
@@ -94,8 +95,8 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
   RunRomStep(state, base);
   CommitOutputs(state);
   ASSERT_EQ(state.console.buffer, "");
-  ASSERT_EQ(state.lowestAddress, low);
-  ASSERT_EQ(state.highestAddress, 0xFFFF);
+  ASSERT_EQ(state.object.lowestAddress, low);
+  ASSERT_EQ(state.object.highestAddress, 0xFFFF);
 
   const std::string image = ReadFile(base + ".bin");
   ASSERT_EQ(image.size(), static_cast<std::size_t>(size));

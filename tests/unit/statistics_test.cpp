@@ -15,6 +15,7 @@
 #include "reports/listing.h"
 #include "reports/statistics.h"
 #include "test_files.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ struct Finished {
   AssemblyState state;
   Finished() {
     OutMemory(state.console);
-    OutMemory(state.listing);
+    OutMemory(state.pages.listing);
     OutMemory(state.log);
-    state.report = &state.listing;
+    state.pages.report = &state.pages.listing;
     state.titleText = kTitle;
-    state.pageNumber = 1;
-    state.pageRowCount = 10;
+    state.pages.pageNumber = 1;
+    state.pages.rowCount = 10;
     state.listingLineNumber = 7;
     state.optionFlags = OPT_LIST;
     state.symbols.count = 3;
@@ -44,10 +45,10 @@ struct Finished {
     state.anonymous.count = 2;
     state.warningCount = 1;
     state.maxIncludeLevel = 2;
-    state.codeChecksum = 0x12345;
-    state.opcodeUsageCounts[0xA9] = 2;
-    state.opcodeUsageCounts[0x20] = 1;
-    state.opcodeUsageCounts[0x60] = 1;
+    state.object.codeChecksum = 0x12345;
+    state.usage.counts[0xA9] = 2;
+    state.usage.counts[0x20] = 1;
+    state.usage.counts[0x60] = 1;
   }
 };
 
@@ -69,7 +70,7 @@ TEST(RunStatistics, WithoutChecksum) {
   Finished f;
   WriteRunStatistics(f.state);
   // The blank row is counted (row 11), the symbol count is not.
-  EXPECT_EQ(f.state.listing.buffer, "\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 11) + Footer(1));
+  EXPECT_EQ(f.state.pages.listing.buffer, "\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 11) + Footer(1));
   EXPECT_EQ(f.state.log.buffer, LogFigures(6));
   EXPECT_EQ(f.state.console.buffer, "");
 }
@@ -78,7 +79,7 @@ TEST(RunStatistics, WithChecksum) {
   Finished f;
   f.state.optionFlags |= OPT_CHKSUM;
   WriteRunStatistics(f.state);
-  EXPECT_EQ(f.state.listing.buffer,
+  EXPECT_EQ(f.state.pages.listing.buffer,
             "\nCODE CHECKSUM: 0x2345\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 12) + Footer(1));
   EXPECT_EQ(f.state.log.buffer, "CODE CHECKSUM: 0x2345\n" + LogFigures(7));
 }
@@ -88,7 +89,7 @@ TEST(RunStatistics, PendingPageBreaksAtTheBlankRow) {
   Finished f;
   f.state.optionFlags = OPT_PAGE;
   WriteRunStatistics(f.state);
-  EXPECT_EQ(f.state.listing.buffer, "\n" + LineEnds(56 - 11) + "\n" + Footer(1) + kTitle +
+  EXPECT_EQ(f.state.pages.listing.buffer, "\n" + LineEnds(56 - 11) + "\n" + Footer(1) + kTitle +
                                         "NUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 3) + Footer(2));
 }
 
@@ -97,8 +98,8 @@ TEST(RunStatistics, ListingThatCannotBeWrittenIsReported) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string name = std::string(pattern) + "/PROG.lst";
   Finished f;
-  ASSERT_TRUE(OpenOutput(f.state, f.state.listing, name));
-  f.state.listing.limit = 10;  // every write beyond it fails, as on a full disk
+  ASSERT_TRUE(OpenOutput(f.state, f.state.pages.listing, name));
+  f.state.pages.listing.limit = 10;  // every write beyond it fails, as on a full disk
   WriteRunStatistics(f.state);
   EXPECT_EQ(f.state.console.buffer, "Unable to create " + name + ".\n");
   EXPECT_TRUE(f.state.outputFailed);
@@ -143,8 +144,8 @@ struct Xref {
     name = state.baseName + ".xrf";
     std::remove(name.c_str());
     state.titleText = kTitle;
-    state.pageNumber = 5;  // the listing's count: the file starts again at page 1
-    state.pageRowCount = 30;
+    state.pages.pageNumber = 5;  // the listing's count: the file starts again at page 1
+    state.pages.rowCount = 30;
     state.symbols.entries = {Symbol("ALPHA", 0xC000, 3, 5, 0), Symbol("LONGNAME_EXCEEDS", 5, 12, 20, 7),
                              Symbol("Z", 0xFFFF, 40, 44, 7)};
     state.symbols.referenceList = {10, 11, 12, 13, 14, 15, 16, 41, 99999};
@@ -175,7 +176,7 @@ TEST(CrossReference, SourceLineNumbers) {
                              " 41    99999" + "\n" +                                      //
                              LineEnds(56 - 13) + Footer(1));
   EXPECT_EQ(x.state.titleText, std::string(kTitle) + kSourceHeader);
-  EXPECT_EQ(x.state.report, &x.state.crossReference);
+  EXPECT_EQ(x.state.pages.report, &x.state.pages.crossReference);
   EXPECT_EQ(x.state.console.buffer, "");
 }
 

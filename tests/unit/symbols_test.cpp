@@ -8,6 +8,7 @@
 
 #include "common/state.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ TEST(SymbolIndex, NamesCollidingUnderAFixedHashSpreadOut) {
   for (const std::string& n : names) ASSERT_EQ(Fnv1a(n) & kMask, Fnv1a(names[0]) & kMask) << n;
 
   AssemblyState state;
-  state.symbolCapacity = 30000;
-  ResetSymbols(state.symbols, state.symbolCapacity);
+  state.symbols.capacity = 30000;
+  ResetSymbols(state.symbols, state.symbols.capacity);
   for (const std::string& n : names) ASSERT_EQ(DefineSymbol(state.symbols, n.c_str(), 1).code, ERR_NONE) << n;
   for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(FindSymbol(state.symbols, names[i].c_str()), static_cast<int32_t>(i));
   EXPECT_EQ(FindSymbol(state.symbols, "NOTTHERE"), -1);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "line/run_state.h"
+
 
 // The whole file, byte for byte; "<missing>" when it cannot be opened, so that
 // a missing file never passes for an empty one.

@@ -11,6 +11,7 @@
 #include "expr/evaluator.h"
 #include "expr/token_cache.h"
 #include "symbols/symbols.h"
+#include "line/run_state.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ const int32_t kValues[] = {10, -1, 7, 3, 0, 0x1234};
 
 AssemblyState StateWithSymbols() {
   AssemblyState state;
-  ResetSymbols(state.symbols, state.symbolCapacity);
+  ResetSymbols(state.symbols, state.symbols.capacity);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(DefineSymbol(state.symbols, kNames[i], i + 1).code, ERR_NONE);
     SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, kNames[i]), kValues[i]);

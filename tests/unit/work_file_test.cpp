@@ -10,6 +10,7 @@
 #include "common/outfile.h"
 #include "common/state.h"
 #include "source/work_file.h"
+#include "line/run_state.h"
 
 namespace {
 
