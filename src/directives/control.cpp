@@ -9,7 +9,6 @@
 #include "common/chars.h"
 #include "source/include.h"
 #include "symbols/symbols.h"
-#include "line/run_state.h"
 
 const char* const DirectiveNames[kDirectiveCount] = {
     "EQU",  "ORG",   "BYTE", "BY",     "DB",      "WORD",  "WO",    "DW",    "TEXT",
@@ -26,32 +25,35 @@ enum Directive {
 };
 static_assert(D_SKIPW + 1 == kDirectiveCount, "one name per directive");
 
-ErrorCode DoEqu(AssemblyState& state, const PassLine& line, const char* operand) {
+ErrorCode DoEqu(const Evaluation& eval, const PassLine& line, const char* operand) {
+  SharedState& state = eval.shared;
   state.lineFlags &= ~LF_SHOW_ADDRESS;
   // Without a label line before it, EQU has no symbol to set.
   if (state.currentLabel < 0) return ERR_SYNTAX;
   std::string buffer;
   const char* text = ReplaceLocationStar(state, operand, buffer);
   int32_t value = 0;
-  ErrorCode code = EvaluateExpression(EvaluationOf(state), line, text, &value);
-  SetSymbolValue(state.symbols, state, state.currentLabel, value);
+  ErrorCode code = EvaluateExpression(eval, line, text, &value);
+  SetSymbolValue(eval.symbols, state, state.currentLabel, value);
   return code;
 }
 
-ErrorCode DoOrg(AssemblyState& state, const PassLine& line, const char* operand) {
+ErrorCode DoOrg(const Evaluation& eval, const PassLine& line, const char* operand) {
+  SharedState& state = eval.shared;
   state.lineFlags |= LF_ORIGIN_SET;
   int32_t value = 0;
-  if (EvaluateExpression(EvaluationOf(state), line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(eval, line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   state.lineStartAddress = value;
   state.locationCounter = value;
   state.lineFlags |= LF_SHOW_ADDRESS;
   return ERR_NONE;
 }
 
-ErrorCode DoAlign(AssemblyState& state, const PassLine& line, const char* operand) {
+ErrorCode DoAlign(const Evaluation& eval, const PassLine& line, const char* operand) {
+  SharedState& state = eval.shared;
   state.lineFlags |= LF_ORIGIN_SET;
   int32_t count = 0;
-  if (EvaluateExpression(EvaluationOf(state), line, operand, &count) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(eval, line, operand, &count) != ERR_NONE) return ERR_SYNTAX;
   if (count < 1) {
     // A count below 1 has no alignment; while values are provisional it may
     // still depend on a symbol defined further on.
@@ -70,7 +72,7 @@ ErrorCode DoAlign(AssemblyState& state, const PassLine& line, const char* operan
     return ERR_NONE;
   }
   int32_t fill = 0;
-  if (EvaluateExpression(EvaluationOf(state), line, comma + 1, &fill) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(eval, line, comma + 1, &fill) != ERR_NONE) return ERR_SYNTAX;
   if (aligned) return ERR_NONE;
   uint32_t length = next - s;
   if (length > static_cast<uint32_t>(kMaxAlignFill)) return ERR_WRONG_SIZE;
@@ -79,7 +81,7 @@ ErrorCode DoAlign(AssemblyState& state, const PassLine& line, const char* operan
   return ERR_NONE;
 }
 
-void DoEcho(AssemblyState& state, const char* operand) {
+void DoEcho(SharedState& state, const char* operand) {
   if (state.pass->echoes) WriteEcho(state, operand);
 }
 
@@ -90,14 +92,14 @@ const char* FindWord(const char* text, const char* word) {
 }
 
 // "WORD = n": the value when '=' follows and it evaluates.
-bool NumericSetting(AssemblyState& state, const PassLine& line, const char* operand, const char* word, int32_t* value) {
+bool NumericSetting(const Evaluation& eval, const PassLine& line, const char* operand, const char* word, int32_t* value) {
   const char* p = FindWord(operand, word);
   if (p == nullptr) return false;
   p = SkipBlanks(p);
   if (*p != '=') return false;
   p = SkipBlanks(p + 1);
   int32_t v = 0;
-  if (EvaluateExpression(EvaluationOf(state), line, p, &v) != ERR_NONE) return false;
+  if (EvaluateExpression(eval, line, p, &v) != ERR_NONE) return false;
   *value = v;
   return true;
 }
@@ -111,20 +113,22 @@ bool LetterSetting(const char* operand, const char* word, char letter) {
   return *p == letter;
 }
 
-void ParsePrintOptions(AssemblyState& state, const PassLine& line, const char* operand) {
+void ParsePrintOptions(const Evaluation& eval, const PassLine& line, const char* operand) {
+  SharedState& state = eval.shared;
   if (std::strstr(operand, "CYCLES")) state.optionFlags |= OPT_CYCLES;
   if (std::strstr(operand, "XREF")) state.optionFlags |= OPT_XREF;
   if (std::strstr(operand, "CHKSUM")) state.optionFlags |= OPT_CHKSUM;
   if (std::strstr(operand, "STATS")) state.optionFlags |= OPT_STATS;
   int32_t value = 0;
-  if (NumericSetting(state, line, operand, "COLS", &value)) state.listingColumns = value;
-  if (NumericSetting(state, line, operand, "ROWS", &value)) state.listingRows = value;
+  if (NumericSetting(eval, line, operand, "COLS", &value)) state.listingColumns = value;
+  if (NumericSetting(eval, line, operand, "ROWS", &value)) state.listingRows = value;
   if (LetterSetting(operand, "SSORT", 'L')) state.sortSymbolsByName = false;
   if (LetterSetting(operand, "SRCLINES", 'N')) state.showSourceLines = false;
   if (LetterSetting(operand, "CSORT", 'A')) state.sortOpcodesByCount = false;
 }
 
-ErrorCode ParseFilesOptions(AssemblyState& state, const PassLine& line, const char* operand) {
+ErrorCode ParseFilesOptions(const Evaluation& eval, const PassLine& line, const char* operand) {
+  SharedState& state = eval.shared;
   struct {
     const char* word;
     uint32_t bit;
@@ -141,7 +145,7 @@ ErrorCode ParseFilesOptions(AssemblyState& state, const PassLine& line, const ch
   p = SkipBlanks(p);
   if (*p == '=') p = SkipBlanks(p + 1);
   int32_t size = 0;
-  if (EvaluateExpression(EvaluationOf(state), line, p, &size) != ERR_NONE) {
+  if (EvaluateExpression(eval, line, p, &size) != ERR_NONE) {
     state.romSize = 0;
     return ERR_BAD_EXPRESSION;
   }
@@ -151,7 +155,7 @@ ErrorCode ParseFilesOptions(AssemblyState& state, const PassLine& line, const ch
 
 }  // namespace
 
-const char* ReplaceLocationStar(const AssemblyState& state, const char* text, std::string& buffer) {
+const char* ReplaceLocationStar(const SharedState& state, const char* text, std::string& buffer) {
   const char* p = SkipBlanks(text);
   if (*p != '*') return p;
   char digits[16];
@@ -178,7 +182,8 @@ int LookUpDirective(const char* text) {
   return -1;
 }
 
-ErrorCode RunDirective(AssemblyState& state, const PassLine& line, int index, const char* at) {
+ErrorCode RunDirective(const Evaluation& eval, const PassLine& line, int index, const char* at) {
+  SharedState& state = eval.shared;
   if (index < 0) return ERR_UNKNOWN_DIRECTIVE;
   const char* p = at;
   if (*p == '.') ++p;
@@ -186,30 +191,30 @@ ErrorCode RunDirective(AssemblyState& state, const PassLine& line, int index, co
   const char* operand = p;
   ErrorCode code = ERR_NONE;
   switch (static_cast<Directive>(index)) {
-    case D_EQU: return DoEqu(state, line, operand);
-    case D_ORG: return DoOrg(state, line, operand);
+    case D_EQU: return DoEqu(eval, line, operand);
+    case D_ORG: return DoOrg(eval, line, operand);
     case D_BYTE:
     case D_BY:
-    case D_DB: code = EmitByteList(state, line, operand); break;
+    case D_DB: code = EmitByteList(eval, line, operand); break;
     case D_WORD:
     case D_WO:
-    case D_DW: code = EmitWordList(state, line, operand); break;
+    case D_DW: code = EmitWordList(eval, line, operand); break;
     case D_TEXT:
     case D_STR: code = EmitStringList(state, operand, STRING_PLAIN); break;
     case D_STRZ: code = EmitStringList(state, operand, STRING_ZERO); break;
     case D_STRA: code = EmitStringList(state, operand, STRING_CRLF); break;
     case D_STRX: code = EmitStringList(state, operand, STRING_HIGH_BIT); break;
-    case D_DS: return ReserveSpace(state, line, operand);
-    case D_FILL: code = EmitFill(state, line, operand); break;
+    case D_DS: return ReserveSpace(eval, line, operand);
+    case D_FILL: code = EmitFill(eval, line, operand); break;
     case D_TITLE: state.titleDirectiveText.assign(operand); return ERR_NONE;
     case D_END: state.lineFlags |= LF_END_SEEN; return ERR_NONE;
-    case D_PRINT: ParsePrintOptions(state, line, operand); return ERR_NONE;
-    case D_ALIGN: return DoAlign(state, line, operand);
+    case D_PRINT: ParsePrintOptions(eval, line, operand); return ERR_NONE;
+    case D_ALIGN: return DoAlign(eval, line, operand);
     case D_INCLUDE: RecordIncludeName(state, operand); return ERR_NONE;
     case D_ECHO: DoEcho(state, operand); return ERR_NONE;
     case D_LIST: state.optionFlags |= OPT_LIST; return ERR_NONE;
     case D_NOLIST: state.optionFlags &= ~OPT_LIST; return ERR_NONE;
-    case D_FILES: return ParseFilesOptions(state, line, operand);
+    case D_FILES: return ParseFilesOptions(eval, line, operand);
     case D_PAGE: state.optionFlags |= OPT_PAGE; return ERR_NONE;
     case D_SKIPB: code = EmitSkip(state, 0x24); break;
     case D_SKIPW: code = EmitSkip(state, 0x2C); break;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "common/state.h"
+#include "expr/lexer.h"
 #include "expr/pass_line.h"
 
-struct AssemblyState;
 
 inline constexpr int kDirectiveCount = 27;
 extern const char* const DirectiveNames[kDirectiveCount];
@@ -15,7 +15,7 @@ extern const char* const DirectiveNames[kDirectiveCount];
 int LookUpDirective(const char* text);
 // Runs the directive of table index `index` (LookUpDirective's result, -1 for
 // an unknown name) at `at`, a part of `line`'s text standing at its '.'.
-[[nodiscard]] ErrorCode RunDirective(AssemblyState& state, const PassLine& line, int index, const char* at);
+[[nodiscard]] ErrorCode RunDirective(const Evaluation& eval, const PassLine& line, int index, const char* at);
 // The text with a leading '*' (after blanks) replaced by the location counter
 // in unsigned decimal; otherwise the text unchanged. Shared by EQU and "*=".
-const char* ReplaceLocationStar(const AssemblyState& state, const char* text, std::string& buffer);
+const char* ReplaceLocationStar(const SharedState& state, const char* text, std::string& buffer);

@@ -4,7 +4,6 @@
 
 #include "common/chars.h"
 #include "expr/evaluator.h"
-#include "line/run_state.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ constexpr int kKeptListItems = 64;
 // Reads one delimited string into the LineCodeBuffer: 0 success, 1 missing
 // delimiter or empty text, 2 too long. `consumed` counts up to and including
 // the closing delimiter.
-int CopyDelimitedString(AssemblyState& state, const char* text, std::size_t* consumed) {
+int CopyDelimitedString(SharedState& state, const char* text, std::size_t* consumed) {
   const char* p = SkipBlanks(text);
   *consumed = static_cast<std::size_t>(p - text);
   if (*p == '\0') return 1;
@@ -49,12 +48,13 @@ void NoteValueRange(SharedState& state, int32_t value, bool oneByte) {
 // The trailing rule, after an item of a list is read the first time: the
 // lexer stops where the item ends, at the comma before the next one or, for
 // the last, before nothing but blanks and a comment.
-void NoteItemEnd(AssemblyState& state, bool last) {
-  const char* end = state.expr.expressionEnd;
-  if (end == nullptr || (last ? !OnlyBlanksOrComment(end) : *SkipBlanks(end) != ',')) state.expr.trailingSeen = true;
+void NoteItemEnd(ExprState& expr, bool last) {
+  const char* end = expr.expressionEnd;
+  if (end == nullptr || (last ? !OnlyBlanksOrComment(end) : *SkipBlanks(end) != ',')) expr.trailingSeen = true;
 }
 
-ErrorCode EmitByteList(AssemblyState& state, const PassLine& line, const char* operand) {
+ErrorCode EmitByteList(const Evaluation& eval, const PassLine& line, const char* operand) {
+  SharedState& state = eval.shared;
   // The items are counted first (the location counter moves before any is
   // evaluated); the count keeps where the first ones start, so that only a
   // long list is scanned again for the rest.
@@ -62,25 +62,26 @@ ErrorCode EmitByteList(AssemblyState& state, const PassLine& line, const char* o
   int32_t items = CountCommas(operand, starts, kKeptListItems) + 1;
   state.locationCounter = WrapAdd(state.locationCounter, items);
   int32_t value = 0;
-  if (EvaluateExpression(EvaluationOf(state), line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(eval, line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   AppendCodeByte(state, static_cast<uint8_t>(value));
   const bool ranges = (state.strictChecks & STRICT_RANGE) != 0;
   if (ranges) NoteValueRange(state, value, true);
-  if (state.expr.noteTrailing) NoteItemEnd(state, items == 1);
+  if (eval.expr.noteTrailing) NoteItemEnd(eval.expr, items == 1);
   const char* item = operand;
   for (int32_t i = 1; i < items; ++i) {
     item = i <= kKeptListItems ? starts[i - 1] : AfterNextComma(item);
     if (item == nullptr) break;
-    ErrorCode code = EvaluateExpression(EvaluationOf(state), line, item, &value);
+    ErrorCode code = EvaluateExpression(eval, line, item, &value);
     AppendCodeByte(state, static_cast<uint8_t>(value));
     if (ranges) NoteValueRange(state, value, true);
-    if (state.expr.noteTrailing) NoteItemEnd(state, i + 1 == items);
+    if (eval.expr.noteTrailing) NoteItemEnd(eval.expr, i + 1 == items);
     if (code != ERR_NONE) return ERR_SYNTAX;
   }
   return ERR_NONE;
 }
 
-ErrorCode EmitWordList(AssemblyState& state, const PassLine& line, const char* operand) {
+ErrorCode EmitWordList(const Evaluation& eval, const PassLine& line, const char* operand) {
+  SharedState& state = eval.shared;
   const char* starts[kKeptListItems];
   int32_t items = CountCommas(operand, starts, kKeptListItems) + 1;
   state.locationCounter = WrapAdd(state.locationCounter, WrapMul(items, 2));
@@ -88,18 +89,18 @@ ErrorCode EmitWordList(AssemblyState& state, const PassLine& line, const char* o
   const char* item = operand;
   for (int32_t i = 0; i < items && item != nullptr; ++i) {
     int32_t value = 0;
-    if (EvaluateExpression(EvaluationOf(state), line, item, &value) != ERR_NONE) failed = true;
+    if (EvaluateExpression(eval, line, item, &value) != ERR_NONE) failed = true;
     AppendCodeByte(state, static_cast<uint8_t>(value));
     AppendCodeByte(state, static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8));
     if ((state.strictChecks & STRICT_RANGE) != 0) NoteValueRange(state, value, false);
-    if (state.expr.noteTrailing) NoteItemEnd(state, i + 1 == items);
+    if (eval.expr.noteTrailing) NoteItemEnd(eval.expr, i + 1 == items);
     item = i + 1 < items && i < kKeptListItems ? starts[i] : AfterNextComma(item);
   }
   return failed ? ERR_SYNTAX : ERR_NONE;
 }
 
 
-ErrorCode EmitStringList(AssemblyState& state, const char* operand, StringEnding ending) {
+ErrorCode EmitStringList(SharedState& state, const char* operand, StringEnding ending) {
   const char* p = operand;
   for (;;) {
     std::size_t consumed = 0;
@@ -124,18 +125,20 @@ ErrorCode EmitStringList(AssemblyState& state, const char* operand, StringEnding
   }
 }
 
-ErrorCode ReserveSpace(AssemblyState& state, const PassLine& line, const char* operand) {
+ErrorCode ReserveSpace(const Evaluation& eval, const PassLine& line, const char* operand) {
+  SharedState& state = eval.shared;
   int32_t value = 0;
-  if (EvaluateExpression(EvaluationOf(state), line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
+  if (EvaluateExpression(eval, line, operand, &value) != ERR_NONE) return ERR_SYNTAX;
   state.locationCounter = WrapAdd(state.locationCounter, value);
   state.lineFlags |= LF_SHOW_ADDRESS;
   return ERR_NONE;
 }
 
-ErrorCode EmitFill(AssemblyState& state, const PassLine& line, const char* operand) {
+ErrorCode EmitFill(const Evaluation& eval, const PassLine& line, const char* operand) {
+  SharedState& state = eval.shared;
   const char* start = SkipBlanks(operand);
   int32_t count = 0;
-  ErrorCode code = EvaluateExpression(EvaluationOf(state), line, start, &count);
+  ErrorCode code = EvaluateExpression(eval, line, start, &count);
   if (code != ERR_NONE) return code;
   // A count may depend on symbols that have no value yet.
   if (state.pass->provisional && count < 1) count = 1;
@@ -143,12 +146,12 @@ ErrorCode EmitFill(AssemblyState& state, const PassLine& line, const char* opera
   const char* comma = std::strchr(start, ',');
   if (comma == nullptr) return ERR_SYNTAX;
   int32_t value = 0;
-  code = EvaluateExpression(EvaluationOf(state), line, comma + 1, &value);
+  code = EvaluateExpression(eval, line, comma + 1, &value);
   for (int32_t i = 0; i < count; ++i) EmitCodeByte(state, static_cast<uint8_t>(value));
   return code;
 }
 
-ErrorCode EmitSkip(AssemblyState& state, uint8_t opcode) {
+ErrorCode EmitSkip(SharedState& state, uint8_t opcode) {
   EmitCodeByte(state, opcode);
   return ERR_NONE;
 }

@@ -84,7 +84,7 @@ ErrorCode RunLine(AssemblyState& state, const PassLine& passLine, const DecodedL
 
   const char* rest = passLine.text + line.restOffset;
   switch (line.kind) {
-    case LINE_DIRECTIVE: return RunDirective(state, passLine, line.directive, rest);
+    case LINE_DIRECTIVE: return RunDirective(EvaluationOf(state), passLine, line.directive, rest);
     case LINE_ORIGIN: return AssignOrigin(state, passLine, rest);
     case LINE_INSTRUCTION: return RunInstruction(EvaluationOf(state), state.anonymous, state.usage, passLine, line.plan, rest);
     default: return ERR_NONE;

@@ -10,7 +10,6 @@
 #include "common/run_files.h"
 #include "source/line_reader.h"
 #include "source/work_file.h"
-#include "line/run_state.h"
 
 namespace {
 
@@ -109,7 +108,7 @@ std::unique_ptr<SourceText> ReadWhole(LineReader& reader) {
 }
 
 // Opens the file `name` as the lines of `source`; false when it cannot be opened.
-bool OpenSource(AssemblyState& state, ExpandContext& ctx, const std::string& name, LineSource& source) {
+bool OpenSource(SharedState& state, ExpandContext& ctx, const std::string& name, LineSource& source) {
   auto known = ctx.byName.find(name);
   int seen = known == ctx.byName.end() ? kNotOpened - 1 : known->second;
   if (seen == kNotOpened) return false;
@@ -156,7 +155,7 @@ std::string WithSeparator(const std::string& folder) {
 }
 
 // Opens `name` in `directory` (empty: the current one), upper-cased and then as written.
-bool OpenIn(AssemblyState& state, ExpandContext& ctx, const std::string& directory, const std::string& name,
+bool OpenIn(SharedState& state, ExpandContext& ctx, const std::string& directory, const std::string& name,
             const std::string& writtenName, LineSource& source) {
   if (OpenSource(state, ctx, directory + name, source)) return true;
   return writtenName != name && OpenSource(state, ctx, directory + writtenName, source);
@@ -166,7 +165,7 @@ bool OpenIn(AssemblyState& state, ExpandContext& ctx, const std::string& directo
 // then as written; failing that, beside the file that includes it, in the
 // same two forms; failing that, in each folder of -I in turn, in the same two
 // forms. The source itself (`level` 0) is opened as named.
-bool OpenIncluded(AssemblyState& state, ExpandContext& ctx, const std::string& name, const std::string& writtenName,
+bool OpenIncluded(SharedState& state, ExpandContext& ctx, const std::string& name, const std::string& writtenName,
                   const std::string& includerDirectory, int level, LineSource& source) {
   if (OpenIn(state, ctx, std::string(), name, writtenName, source)) return true;
   if (level == 0 || IsAbsolutePath(name)) return false;
@@ -178,7 +177,7 @@ bool OpenIncluded(AssemblyState& state, ExpandContext& ctx, const std::string& n
 }
 
 // Notes where the lines that follow in the work file come from.
-void StartSpan(AssemblyState& state, const WorkFile& work, int32_t inclusion) {
+void StartSpan(SharedState& state, const WorkFile& work, int32_t inclusion) {
   SourceMap& map = state.sourceMap;
   const uint32_t first = static_cast<uint32_t>(work.lines.size());
   if (!map.spans.empty() && map.spans.back().firstLine == first) map.spans.pop_back();
@@ -187,7 +186,7 @@ void StartSpan(AssemblyState& state, const WorkFile& work, int32_t inclusion) {
 
 // `includer` is the inclusion of the file whose .INCLUDE line names this
 // one (-1 for the source), and `column` where the name stands on that line.
-ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string& name,
+ExpandResult Expand(SharedState& state, ExpandContext& ctx, const std::string& name,
                     const std::string& writtenName, const std::string& includerDirectory, int level,
                     WorkFile& work, int32_t includer, int32_t column) {
   state.levelLineNumbers[level] = 1;
@@ -261,14 +260,14 @@ ExpandResult Expand(AssemblyState& state, ExpandContext& ctx, const std::string&
 
 }  // namespace
 
-ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
+ExpandResult ExpandIncludes(SharedState& state, const std::string& name, const std::string& writtenName,
                             int level, WorkFile& work) {
   ExpandContext ctx;
   state.sourceMap.kept = state.options.diagnostics != DIAGNOSTICS_NONE;
   return Expand(state, ctx, name, writtenName, std::string(), level, work, -1, 0);
 }
 
-void ReportExpandFailure(AssemblyState& state, const ExpandResult& result) {
+void ReportExpandFailure(SharedState& state, const ExpandResult& result) {
   if (result.failure == EXPAND_OK) return;
   ReportExpandFailure(state, result.failure, result.name, result.inclusion, result.line, result.column);
   // An included file names the line that included it.
@@ -277,7 +276,7 @@ void ReportExpandFailure(AssemblyState& state, const ExpandResult& result) {
   ReportCalledFrom(state, state.levelFileNames[caller], state.levelLineNumbers[caller] - 1);
 }
 
-void RecordIncludeName(AssemblyState& state, const char* operand) {
+void RecordIncludeName(SharedState& state, const char* operand) {
   int level = state.includeLevel + 1;
   if (level > kMaxIncludeLevel) return;
   const char* start = SkipBlanks(operand);

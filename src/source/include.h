@@ -9,7 +9,6 @@
 #include "common/state.h"
 #include "source/work_file.h"
 
-struct AssemblyState;
 
 inline constexpr int32_t kMaxLinesPerFile = 99999;
 // The directive word a line is searched for, and its length.
@@ -37,9 +36,9 @@ struct ExpandResult {
 // `name` (folded to upper case) cannot be opened. An included file that is
 // found in neither form relative to the current directory is looked for in
 // both forms beside the file that includes it (unless its name is absolute).
-[[nodiscard]] ExpandResult ExpandIncludes(AssemblyState& state, const std::string& name, const std::string& writtenName,
+[[nodiscard]] ExpandResult ExpandIncludes(SharedState& state, const std::string& name, const std::string& writtenName,
                                           int level, WorkFile& work);
 // Writes the two-line console report of a failed expansion.
-void ReportExpandFailure(AssemblyState& state, const ExpandResult& result);
+void ReportExpandFailure(SharedState& state, const ExpandResult& result);
 // Stores the name of an .INCLUDE line for the next level's diagnostics.
-void RecordIncludeName(AssemblyState& state, const char* operand);
+void RecordIncludeName(SharedState& state, const char* operand);

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "common/chars.h"
-#include "line/run_state.h"
 
 bool PrepareLineText(char* text, std::size_t length, bool* changed) {
   // Everything from the first ';' on is comment and is never examined, so
@@ -24,7 +23,7 @@ bool PrepareLineText(char* text, std::size_t length, bool* changed) {
   return dot;
 }
 
-void EnterLine(AssemblyState& state, const PassLine& line) {
+void EnterLine(SharedState& state, const PassLine& line) {
   if (line.level > state.maxIncludeLevel) state.maxIncludeLevel = line.level;
   state.includeLevel = line.level;
   state.levelLineNumbers[line.level] = line.number;

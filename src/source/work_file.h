@@ -11,7 +11,6 @@
 #include "common/state.h"
 #include "expr/pass_line.h"
 
-struct AssemblyState;
 
 // Every work-file line starts with a tag of this many characters: a blank,
 // six digits and a blank for the main file; 'i', the level and five digits
@@ -127,4 +126,4 @@ struct WorkCursor {
 bool NextWorkLine(const WorkFile& work, WorkCursor& cursor, PassLine& line);
 // Makes the line's tag the state's source position: includeLevel,
 // maxIncludeLevel, levelLineNumbers and sourceLineNumber.
-void EnterLine(AssemblyState& state, const PassLine& line);
+void EnterLine(SharedState& state, const PassLine& line);

@@ -68,7 +68,7 @@ std::string Hex(int32_t value) {
 
 // Runs the directive line as the line processor does: looked up, then run.
 ErrorCode Dispatch(AssemblyState& state, const std::string& line) {
-  return RunDirective(state, TextLine(line.c_str()), LookUpDirective(line.c_str()), line.c_str());
+  return RunDirective(EvaluationOf(state), TextLine(line.c_str()), LookUpDirective(line.c_str()), line.c_str());
 }
 
 // ---------------------------------------------------------------------------
