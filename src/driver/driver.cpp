@@ -235,7 +235,7 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
       ++errors;
     }
     if (rule.writesOutputs) {
-      WriteObjectRecord(state);
+      WriteObjectRecord(state, state.object);
       if (state.outOfMemory) break;
       WriteListingLine(state, line);
     }
@@ -301,7 +301,7 @@ int RunPass4(AssemblyState& state, const WorkFile& work) {
   AnnouncePass(state, 4);
   OpenOutput(state, state.pages.listing, DerivedName(state, ".lst"));
   OpenOutput(state, state.object.rawFile, DerivedName(state, ".h6x"));
-  BeginObjectRecords(state, work.lines.size());
+  BeginObjectRecords(state, state.object, work.lines.size());
   StartListing(state);
   return RunLines(state, work, RuleOf(4));
 }
@@ -309,17 +309,17 @@ int RunPass4(AssemblyState& state, const WorkFile& work) {
 // The end of a completed run, in its fixed order. "OK" closes pass 4 in the
 // log only when it reported neither a warning nor an error.
 void FinishRun(AssemblyState& state, int pass4Errors) {
-  EndObjectRecords(state);
+  EndObjectRecords(state, state.object);
   if (state.warningCount == 0 && pass4Errors == 0) LogRunOk(state);
   WriteTitleLine(state);
-  WriteObjectDump(state, state.baseName);
-  if (state.optionFlags & OPT_INTHEX) WriteIntelHexFile(state, state.baseName);
-  if (state.optionFlags & OPT_MOTSREC) WriteMotorolaFile(state, state.baseName);
-  if (state.optionFlags & OPT_MOSHEX) WriteMosTechnologyFile(state, state.baseName);
-  if (state.optionFlags & OPT_ROM) RunRomStep(state, state.baseName);
+  WriteObjectDump(state, state.object, state.baseName);
+  if (state.optionFlags & OPT_INTHEX) WriteIntelHexFile(state, state.object, state.baseName);
+  if (state.optionFlags & OPT_MOTSREC) WriteMotorolaFile(state, state.object, state.baseName);
+  if (state.optionFlags & OPT_MOSHEX) WriteMosTechnologyFile(state, state.object, state.baseName);
+  if (state.optionFlags & OPT_ROM) RunRomStep(state, state.object, state.baseName);
   // The files the command line asks for.
   const RunOptions& options = state.options;
-  if (!options.prgFile.empty()) WritePrgFile(state, options.prgFile);
+  if (!options.prgFile.empty()) WritePrgFile(state, state.object, options.prgFile);
   if (!options.mapFile.empty()) WriteMemoryMap(state, options.mapFile);
   if (!options.mapSvgFile.empty()) WriteMemoryMapSvg(state, options.mapSvgFile);
   if (!options.labelsFile.empty()) WriteLabelFile(state, options.labelsFile);

@@ -2,7 +2,6 @@
 
 #include "common/digits.h"
 #include "common/run_files.h"
-#include "line/run_state.h"
 
 namespace {
 
@@ -62,26 +61,26 @@ std::size_t FormatRecord(TransferFormat format, const DumpRow& row, char* out) {
   return n;
 }
 
-void WriteTransferFile(AssemblyState& state, const std::string& baseName, const char* extension,
+void WriteTransferFile(SharedState& state, ObjectOutput& object, const std::string& baseName, const char* extension,
                        TransferFormat format, const char* endRecord) {
   OutFile out;
   if (!OpenOutput(state, out, baseName + extension)) return;
   char record[64];
-  for (const DumpRow& row : state.object.rows) OutWrite(out, record, FormatRecord(format, row, record));
+  for (const DumpRow& row : object.rows) OutWrite(out, record, FormatRecord(format, row, record));
   OutPuts(out, endRecord);
   CloseOutput(state, out);
 }
 
 }  // namespace
 
-void WriteIntelHexFile(AssemblyState& state, const std::string& baseName) {
-  WriteTransferFile(state, baseName, ".hex", FORMAT_INTEL, ":00000001FF");
+void WriteIntelHexFile(SharedState& state, ObjectOutput& object, const std::string& baseName) {
+  WriteTransferFile(state, object, baseName, ".hex", FORMAT_INTEL, ":00000001FF");
 }
 
-void WriteMotorolaFile(AssemblyState& state, const std::string& baseName) {
-  WriteTransferFile(state, baseName, ".mot", FORMAT_MOTOROLA, "S9030000FC");
+void WriteMotorolaFile(SharedState& state, ObjectOutput& object, const std::string& baseName) {
+  WriteTransferFile(state, object, baseName, ".mot", FORMAT_MOTOROLA, "S9030000FC");
 }
 
-void WriteMosTechnologyFile(AssemblyState& state, const std::string& baseName) {
-  WriteTransferFile(state, baseName, ".mos", FORMAT_MOS, ";00\n");
+void WriteMosTechnologyFile(SharedState& state, ObjectOutput& object, const std::string& baseName) {
+  WriteTransferFile(state, object, baseName, ".mos", FORMAT_MOS, ";00\n");
 }

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "common/state.h"
+#include "objout/object_file.h"
 
-struct AssemblyState;
 
 // Each writes baseName + ".hex", ".mot" or ".mos" from the rows of the
-// object dump (state.object): one data record per row, then the end record.
+// object dump (object): one data record per row, then the end record.
 // An output that cannot be written is reported on the console and sets
 // state.outputFailed.
-void WriteIntelHexFile(AssemblyState& state, const std::string& baseName);
-void WriteMotorolaFile(AssemblyState& state, const std::string& baseName);
-void WriteMosTechnologyFile(AssemblyState& state, const std::string& baseName);
+void WriteIntelHexFile(SharedState& state, ObjectOutput& object, const std::string& baseName);
+void WriteMotorolaFile(SharedState& state, ObjectOutput& object, const std::string& baseName);
+void WriteMosTechnologyFile(SharedState& state, ObjectOutput& object, const std::string& baseName);

@@ -1,13 +1,12 @@
 #include "objout/memory_image.h"
 
 #include "common/run_files.h"
-#include "line/run_state.h"
 
-MemoryImage BuildMemoryImage(const AssemblyState& state) {
+MemoryImage BuildMemoryImage(const ObjectOutput& object) {
   MemoryImage image;
   image.bytes.assign(kAddressSpace, 0);
   image.used.assign(kAddressSpace, false);
-  for (const DumpRow& row : state.object.rows) {
+  for (const DumpRow& row : object.rows) {
     for (int k = 0; k < row.count; ++k) {
       const uint32_t address = static_cast<uint32_t>((row.address + k) & (kAddressSpace - 1));
       image.bytes[address] = row.bytes[k];
@@ -30,8 +29,8 @@ std::vector<CodeRun> CodeRuns(const MemoryImage& image) {
   return runs;
 }
 
-void WritePrgFile(AssemblyState& state, const std::string& name) {
-  const MemoryImage image = BuildMemoryImage(state);
+void WritePrgFile(SharedState& state, ObjectOutput& object, const std::string& name) {
+  const MemoryImage image = BuildMemoryImage(object);
   const std::vector<CodeRun> runs = CodeRuns(image);
   OutFile out;
   if (!OpenOutput(state, out, name)) return;

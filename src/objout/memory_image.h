@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/state.h"
+#include "objout/object_file.h"
 
-struct AssemblyState;
 
 inline constexpr uint32_t kAddressSpace = 65536;
 
@@ -18,7 +18,7 @@ struct MemoryImage {
   std::vector<bool> used;      // kAddressSpace flags
   uint32_t usedCount = 0;
 };
-MemoryImage BuildMemoryImage(const AssemblyState& state);
+MemoryImage BuildMemoryImage(const ObjectOutput& object);
 
 // A run of consecutive addresses that received code: [first, last].
 struct CodeRun {
@@ -30,4 +30,4 @@ std::vector<CodeRun> CodeRuns(const MemoryImage& image);
 // Writes `name` as a Commodore program file: the lowest address with code,
 // low byte first, then every byte from there to the highest address with
 // code (0 where none was assembled). Without code the file is empty.
-void WritePrgFile(AssemblyState& state, const std::string& name);
+void WritePrgFile(SharedState& state, ObjectOutput& object, const std::string& name);

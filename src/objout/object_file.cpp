@@ -4,7 +4,6 @@
 
 #include "common/digits.h"
 #include "common/run_files.h"
-#include "line/run_state.h"
 
 namespace {
 
@@ -52,29 +51,29 @@ void PlaceRecord(ObjectOutput& data, uint32_t recordAddress, const uint8_t* byte
 
 std::size_t ObjectRowBytes(std::size_t lines) { return lines / kLinesPerRow * sizeof(DumpRow); }
 
-void BeginObjectRecords(AssemblyState& state, std::size_t lines) {
-  state.object.rowOpen = false;
-  state.object.expected = 0;
-  state.object.byteCount = 0;
-  state.object.rows = RunVector<DumpRow>(RunAllocator<DumpRow>(state.runMemory));
-  state.object.rows.reserve(lines / kLinesPerRow);
+void BeginObjectRecords(SharedState& state, ObjectOutput& object, std::size_t lines) {
+  object.rowOpen = false;
+  object.expected = 0;
+  object.byteCount = 0;
+  object.rows = RunVector<DumpRow>(RunAllocator<DumpRow>(state.runMemory));
+  object.rows.reserve(lines / kLinesPerRow);
 }
 
-void EndObjectRecords(AssemblyState& state) { CloseOutput(state, state.object.rawFile); }
+void EndObjectRecords(SharedState& state, ObjectOutput& object) { CloseOutput(state, object.rawFile); }
 
-void WriteObjectRecord(AssemblyState& state) {
+void WriteObjectRecord(SharedState& state, ObjectOutput& object) {
   int32_t count = state.lineCodeLength;
   if (count <= 0) return;
   if (static_cast<std::size_t>(count) > state.lineCode.size())
     count = static_cast<int32_t>(state.lineCode.size());
-  if (state.object.byteCount + static_cast<uint64_t>(count) > state.object.maxBytes) {
+  if (object.byteCount + static_cast<uint64_t>(count) > object.maxBytes) {
     state.outOfMemory = true;
     return;
   }
   const int32_t start = state.lineStartAddress;
   const int32_t last = WrapAdd(start, count - 1);
-  if (last > state.object.highestAddress) state.object.highestAddress = last;
-  if (state.object.lowestAddress > start) state.object.lowestAddress = start;
+  if (last > object.highestAddress) object.highestAddress = last;
+  if (object.lowestAddress > start) object.lowestAddress = start;
 
   // One text line per 16 bytes, each opened by the address of its first byte.
   const uint8_t* bytes = state.lineCode.data();
@@ -93,18 +92,18 @@ void WriteObjectRecord(AssemblyState& state) {
       sum += bytes[i];
     }
     text[n++] = '\n';
-    OutWrite(state.object.rawFile, text, n);
-    PlaceRecord(state.object, address, bytes + k, end - k);
+    OutWrite(object.rawFile, text, n);
+    PlaceRecord(object, address, bytes + k, end - k);
   }
-  state.object.codeChecksum = WrapAdd(state.object.codeChecksum, static_cast<int32_t>(sum));
+  object.codeChecksum = WrapAdd(object.codeChecksum, static_cast<int32_t>(sum));
 }
 
-void WriteObjectDump(AssemblyState& state, const std::string& baseName) {
+void WriteObjectDump(SharedState& state, ObjectOutput& object, const std::string& baseName) {
   OutFile dump;
   if (!OpenOutput(state, dump, baseName + ".h65")) return;
   char out[2 + 20 + 3 * kBytesPerLine];
   bool first = true;
-  for (const DumpRow& row : state.object.rows) {
+  for (const DumpRow& row : object.rows) {
     std::size_t n = 0;
     if (!first) out[n++] = '\n';
     first = false;

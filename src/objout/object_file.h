@@ -7,8 +7,8 @@
 
 #include "common/outfile.h"
 #include "common/run_memory.h"
+#include "common/state.h"
 
-struct AssemblyState;
 
 // The most object code a run keeps: beyond it every text made from it would
 // pass the size limit of an output many times over.
@@ -44,19 +44,19 @@ struct ObjectOutput {
 };
 
 
-// Starts the object records of pass 4, once state.object.rawFile is open (or could
+// Starts the object records of pass 4, once object.rawFile is open (or could
 // not be created): the rows of the object data start empty, with room for
 // the code of about `lines` lines.
-void BeginObjectRecords(AssemblyState& state, std::size_t lines);
+void BeginObjectRecords(SharedState& state, ObjectOutput& object, std::size_t lines);
 // The room BeginObjectRecords reserves for `lines` lines, in bytes.
 std::size_t ObjectRowBytes(std::size_t lines);
 // Closes the raw object file after pass 4, reporting a failed write.
-void EndObjectRecords(AssemblyState& state);
-// Appends the current line's record to state.object.rawFile, places its bytes in
-// the rows of state.object and keeps codeChecksum, lowestAddress and
+void EndObjectRecords(SharedState& state, ObjectOutput& object);
+// Appends the current line's record to object.rawFile, places its bytes in
+// the rows of `object` and keeps codeChecksum, lowestAddress and
 // highestAddress. Does nothing for a line without bytes. Past
-// state.object.maxBytes it keeps nothing more and sets state.outOfMemory.
-void WriteObjectRecord(AssemblyState& state);
+// object.maxBytes it keeps nothing more and sets state.outOfMemory.
+void WriteObjectRecord(SharedState& state, ObjectOutput& object);
 // Writes the object dump, baseName + ".h65", from the rows: each row its
 // address and bytes, rows separated by line ends, no line end after the last.
-void WriteObjectDump(AssemblyState& state, const std::string& baseName);
+void WriteObjectDump(SharedState& state, ObjectOutput& object, const std::string& baseName);

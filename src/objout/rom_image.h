@@ -4,11 +4,11 @@
 #include <string>
 
 #include "common/state.h"
+#include "objout/object_file.h"
 
-struct AssemblyState;
 
 inline constexpr int32_t kRomImageCapacity = 32768;
 
 // The log line, the two size warnings (each counted in state.warningCount),
 // and the image when the checks pass.
-void RunRomStep(AssemblyState& state, const std::string& baseName);
+void RunRomStep(SharedState& state, ObjectOutput& object, const std::string& baseName);

@@ -123,7 +123,7 @@ void MapSvgCell(unsigned address, double* x, double* y) {
 }
 
 void WriteMemoryMap(AssemblyState& state, const std::string& name) {
-  const MemoryImage image = BuildMemoryImage(state);
+  const MemoryImage image = BuildMemoryImage(state.object);
   const std::vector<CodeRun> used = CodeRuns(image);
   const std::vector<AddressLabel> labels = AddressLabels(state);
   OutFile out;
@@ -148,7 +148,7 @@ void WriteMemoryMap(AssemblyState& state, const std::string& name) {
 }
 
 void WriteMemoryMapSvg(AssemblyState& state, const std::string& name) {
-  const MemoryImage image = BuildMemoryImage(state);
+  const MemoryImage image = BuildMemoryImage(state.object);
   const std::vector<CodeRun> used = CodeRuns(image);
   const std::vector<AddressLabel> labels = AddressLabels(state);
   OutFile out;

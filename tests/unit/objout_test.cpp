@@ -46,10 +46,10 @@ class ObjectOutputTest : public ::testing::Test {
   // Opens the raw object file as the driver does at the start of pass 4.
   void OpenRaw() {
     ASSERT_TRUE(OpenOutput(state_, state_.object.rawFile, base_ + ".h6x"));
-    BeginObjectRecords(state_, 0);
+    BeginObjectRecords(state_, state_.object, 0);
   }
   void CloseRaw() {
-    EndObjectRecords(state_);
+    EndObjectRecords(state_, state_.object);
     ASSERT_FALSE(state_.outputFailed);
   }
   // The files written so far take their own names, as at the end of a run.
@@ -60,7 +60,7 @@ class ObjectOutputTest : public ::testing::Test {
     state_.lineStartAddress = address;
     state_.lineCodeLength = 0;
     for (uint8_t b : bytes) AppendCodeByte(state_, b);
-    WriteObjectRecord(state_);
+    WriteObjectRecord(state_, state_.object);
   }
 
   std::string File(const char* extension) const { return ReadFile(base_ + extension); }
@@ -133,7 +133,7 @@ TEST_F(ObjectOutputTest, LinesWithoutCodeLeaveEverythingUnchanged) {
   EXPECT_EQ(state_.object.codeChecksum, 0);
   EXPECT_EQ(state_.object.lowestAddress, 65535);
   EXPECT_EQ(state_.object.highestAddress, 0);
-  WriteObjectDump(state_, base_);
+  WriteObjectDump(state_, state_.object, base_);
   Commit();
   EXPECT_EQ(File(".h6x"), "");
   EXPECT_EQ(File(".h65"), "");
@@ -187,7 +187,7 @@ TEST_F(ObjectOutputTest, ConvertMergesRecordsIntoRows) {
     OpenRaw();
     for (const auto& line : c.lines) Line(line.first, line.second);
     CloseRaw();
-    WriteObjectDump(state_, base_);
+    WriteObjectDump(state_, state_.object, base_);
     Commit();
     EXPECT_EQ(File(".h65"), c.dump);
     EXPECT_EQ(state_.console.buffer, "");
@@ -222,9 +222,9 @@ TEST_F(ObjectOutputTest, HexFormatsWriteOneRecordPerRow) {
   for (const HexCase& c : cases) {
     SCOPED_TRACE(c.name);
     Rows(c.rows);
-    WriteIntelHexFile(state_, base_);
-    WriteMotorolaFile(state_, base_);
-    WriteMosTechnologyFile(state_, base_);
+    WriteIntelHexFile(state_, state_.object, base_);
+    WriteMotorolaFile(state_, state_.object, base_);
+    WriteMosTechnologyFile(state_, state_.object, base_);
     Commit();
     EXPECT_EQ(File(".hex"), c.intel);
     EXPECT_EQ(File(".mot"), c.motorola);
@@ -241,15 +241,15 @@ TEST_F(ObjectOutputTest, RecordsToDumpToHexFormats) {
   Line(0x020A, Counting(10, 10));
   Line(0x0300, {0x60});
   CloseRaw();
-  WriteObjectDump(state_, base_);
+  WriteObjectDump(state_, state_.object, base_);
   Commit();
   EXPECT_EQ(File(".h65"),
             "0200 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
             "0210 10 11 12 13 \n"
             "0300 60 ");
-  WriteIntelHexFile(state_, base_);
-  WriteMotorolaFile(state_, base_);
-  WriteMosTechnologyFile(state_, base_);
+  WriteIntelHexFile(state_, state_.object, base_);
+  WriteMotorolaFile(state_, state_.object, base_);
+  WriteMosTechnologyFile(state_, state_.object, base_);
   Commit();
   // Row 0200: the data bytes 00..0F add up to 78 (hex); row 0210: 10+11+12+13 = 46.
   EXPECT_EQ(File(".hex"),
@@ -286,7 +286,7 @@ TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
   OpenRaw();
   Line(0xC000, code);
   CloseRaw();
-  WriteObjectDump(state_, base_);
+  WriteObjectDump(state_, state_.object, base_);
   const std::string range = "LOROM = 49152, HIROM = 65535\n";
   const std::vector<RomCase> cases = {
       {"exactly the program length", 16384, "ROMSIZE = 16384, " + range, "", true},
@@ -309,7 +309,7 @@ TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
     state_.warningCount = 3;
     state_.romSize = c.romSize;
     state_.outputFailed = false;
-    RunRomStep(state_, base_);
+    RunRomStep(state_, state_.object, base_);
     Commit();
     EXPECT_EQ(state_.log.buffer, c.log);
     EXPECT_EQ(state_.console.buffer, c.console);
@@ -332,9 +332,9 @@ TEST_F(ObjectOutputTest, RomImagePadsWithZerosAfterCode) {
   OpenRaw();
   for (int line = 0; line < 16; ++line) Line(0xF000 + 16 * line, Counting(16 * line, 16));
   CloseRaw();
-  WriteObjectDump(state_, base_);
+  WriteObjectDump(state_, state_.object, base_);
   state_.romSize = 8192;
-  RunRomStep(state_, base_);
+  RunRomStep(state_, state_.object, base_);
   Commit();
   EXPECT_EQ(state_.log.buffer, "ROMSIZE = 8192, LOROM = 61440, HIROM = 61695\n");
   std::vector<uint8_t> expected = Counting(0, 256);
@@ -358,7 +358,7 @@ TEST_F(ObjectOutputTest, RomImageWithoutCode) {
   };
   OpenRaw();
   CloseRaw();
-  WriteObjectDump(state_, base_);
+  WriteObjectDump(state_, state_.object, base_);
   for (const RomCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove((base_ + ".bin").c_str());
@@ -366,7 +366,7 @@ TEST_F(ObjectOutputTest, RomImageWithoutCode) {
     state_.console.buffer.clear();
     state_.warningCount = 0;
     state_.romSize = c.romSize;
-    RunRomStep(state_, base_);
+    RunRomStep(state_, state_.object, base_);
     Commit();
     EXPECT_EQ(state_.log.buffer, c.log);
     EXPECT_EQ(state_.console.buffer, c.console);
@@ -386,7 +386,7 @@ TEST_F(ObjectOutputTest, RomImagePlacesRowsRelativeToLowestAddress) {
   state_.object.lowestAddress = 0xFFF8;
   state_.object.highestAddress = 0xFFFF;
   state_.romSize = 10;
-  RunRomStep(state_, base_);
+  RunRomStep(state_, state_.object, base_);
   Commit();
   EXPECT_EQ(File(".bin"), std::string("\x77\x00\x33\x00\x00\x00\x44\x55\x88\x00", 10));
   EXPECT_EQ(state_.console.buffer, "");
@@ -398,9 +398,9 @@ TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
   Line(0x8010, {0x03});        // a gap of 14 bytes before it
   Line(0x8001, {0x09});        // ORG back over earlier code
   CloseRaw();
-  WriteObjectDump(state_, base_);
+  WriteObjectDump(state_, state_.object, base_);
   state_.romSize = 20;
-  RunRomStep(state_, base_);
+  RunRomStep(state_, state_.object, base_);
   Commit();
   std::string expected(20, '\0');
   expected[0] = 0x01;
@@ -415,14 +415,14 @@ TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
 TEST_F(ObjectOutputTest, MissingDirectoryIsReportedForEveryFile) {
   const std::string base = dir_ + "/absent/PROG";
   Rows({{0xC000, {0xEA}}});
-  WriteObjectDump(state_, base);
-  WriteIntelHexFile(state_, base);
-  WriteMotorolaFile(state_, base);
-  WriteMosTechnologyFile(state_, base);
+  WriteObjectDump(state_, state_.object, base);
+  WriteIntelHexFile(state_, state_.object, base);
+  WriteMotorolaFile(state_, state_.object, base);
+  WriteMosTechnologyFile(state_, state_.object, base);
   state_.romSize = 16;
   state_.object.lowestAddress = 0xC000;
   state_.object.highestAddress = 0xC000;
-  RunRomStep(state_, base);
+  RunRomStep(state_, state_.object, base);
   Commit();
   EXPECT_EQ(state_.console.buffer,
             "Unable to create " + base + ".h65.\n"
@@ -441,15 +441,15 @@ TEST_F(ObjectOutputTest, OneUnwritableOutputLeavesTheOthers) {
   Line(0xC000, {0xA9, 0x00, 0x60});
   CloseRaw();
   fs::create_directory(base_ + ".h65");  // not a file: refused
-  WriteObjectDump(state_, base_);
+  WriteObjectDump(state_, state_.object, base_);
   fs::create_directory(base_ + ".hex");
   ASSERT_EQ(symlink("/dev/full", (base_ + ".mot").c_str()), 0);  // a device: never opened
-  WriteIntelHexFile(state_, base_);
-  WriteMotorolaFile(state_, base_);
-  WriteMosTechnologyFile(state_, base_);
+  WriteIntelHexFile(state_, state_.object, base_);
+  WriteMotorolaFile(state_, state_.object, base_);
+  WriteMosTechnologyFile(state_, state_.object, base_);
   state_.romSize = 4;
   fs::create_directory(base_ + ".bin");
-  RunRomStep(state_, base_);
+  RunRomStep(state_, state_.object, base_);
   Commit();
   EXPECT_EQ(state_.console.buffer,
             "Unable to create " + base_ + ".h65.\n"

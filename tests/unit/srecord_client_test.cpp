@@ -72,7 +72,7 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
   OutMemory(state.console);
   OutMemory(state.log);
   ASSERT_TRUE(OpenOutput(state, state.object.rawFile, base + ".h6x"));
-  BeginObjectRecords(state, 0);
+  BeginObjectRecords(state, state.object, 0);
   std::vector<int> covered(static_cast<std::size_t>(size), -1);  // byte at each index, -1 = gap
   uint32_t seed = 12345;
   for (const Block& block : blocks) {
@@ -84,15 +84,15 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
       AppendCodeByte(state, byte);
       covered[static_cast<std::size_t>(block.address + k - low)] = byte;
     }
-    WriteObjectRecord(state);
+    WriteObjectRecord(state, state.object);
   }
-  EndObjectRecords(state);
-  WriteObjectDump(state, base);
-  WriteIntelHexFile(state, base);
-  WriteMotorolaFile(state, base);
-  WriteMosTechnologyFile(state, base);
+  EndObjectRecords(state, state.object);
+  WriteObjectDump(state, state.object, base);
+  WriteIntelHexFile(state, state.object, base);
+  WriteMotorolaFile(state, state.object, base);
+  WriteMosTechnologyFile(state, state.object, base);
   state.romSize = size;
-  RunRomStep(state, base);
+  RunRomStep(state, state.object, base);
   CommitOutputs(state);
   ASSERT_EQ(state.console.buffer, "");
   ASSERT_EQ(state.object.lowestAddress, low);
