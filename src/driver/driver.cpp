@@ -89,7 +89,7 @@ void ResetForPass(AssemblyState& state, int pass) {
     state.object.highestAddress = kHighestAddressStart;
     state.pages.pageNumber = 1;
     state.listingLineNumber = 1;
-    ClearOpcodeUsage(state);
+    ClearOpcodeUsage(state.usage);
   }
   if (resets & RESET_DEFINES) SetCommandLineDefines(state);
 }
@@ -237,7 +237,7 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
     if (rule.writesOutputs) {
       WriteObjectRecord(state, state.object);
       if (state.outOfMemory) break;
-      WriteListingLine(state, line);
+      WriteListingLine(EvaluationOf(state), state.pages, line);
     }
     state.lineStartAddress = state.locationCounter;
     if (!rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;
@@ -302,7 +302,7 @@ int RunPass4(AssemblyState& state, const WorkFile& work) {
   OpenOutput(state, state.pages.listing, DerivedName(state, ".lst"));
   OpenOutput(state, state.object.rawFile, DerivedName(state, ".h6x"));
   BeginObjectRecords(state, state.object, work.lines.size());
-  StartListing(state);
+  StartListing(state, state.pages);
   return RunLines(state, work, RuleOf(4));
 }
 
@@ -320,14 +320,14 @@ void FinishRun(AssemblyState& state, int pass4Errors) {
   // The files the command line asks for.
   const RunOptions& options = state.options;
   if (!options.prgFile.empty()) WritePrgFile(state, state.object, options.prgFile);
-  if (!options.mapFile.empty()) WriteMemoryMap(state, options.mapFile);
-  if (!options.mapSvgFile.empty()) WriteMemoryMapSvg(state, options.mapSvgFile);
-  if (!options.labelsFile.empty()) WriteLabelFile(state, options.labelsFile);
+  if (!options.mapFile.empty()) WriteMemoryMap(state, state.object, state.symbols, options.mapFile);
+  if (!options.mapSvgFile.empty()) WriteMemoryMapSvg(state, state.object, state.symbols, options.mapSvgFile);
+  if (!options.labelsFile.empty()) WriteLabelFile(state, state.symbols, options.labelsFile);
   DeleteWorkFile(state);
-  WriteRunStatistics(state);
-  if (state.optionFlags & OPT_XREF) WriteCrossReference(state);
+  WriteRunStatistics(state, state.pages, RunFigures{state.symbols, state.anonymous, state.object, state.usage});
+  if (state.optionFlags & OPT_XREF) WriteCrossReference(state, state.pages, state.symbols);
   ReleaseReferenceList(state.symbols);
-  if (state.optionFlags & OPT_STATS) WriteOpcodeSummary(state);
+  if (state.optionFlags & OPT_STATS) WriteOpcodeSummary(state, state.usage);
 }
 
 // The end of every run that got as far as its outputs: every completed

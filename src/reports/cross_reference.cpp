@@ -6,14 +6,12 @@
 #include "common/run_files.h"
 #include "reports/listing.h"
 #include "symbols/symbols.h"
-#include "line/run_state.h"
 
 namespace {
 
 // One symbol's row: number, name, value, defining line and its references,
 // five to a text line.
-void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
-  const SymbolTable& table = state.symbols;
+void WriteSymbolRow(SharedState& state, ListingPages& pages, const SymbolTable& table, OutFile& out, int32_t index) {
   const SymbolEntry& entry = table.entries[static_cast<std::size_t>(index)];
   // " %05d  %-10.10s = %-5u ($%04X) " then " %5u*  "
   char row[96];
@@ -39,7 +37,7 @@ void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
 
   uint32_t first = 0;
   uint32_t end = 0;
-  SymbolReferenceRange(state.symbols, index, &first, &end);
+  SymbolReferenceRange(table, index, &first, &end);
   uint32_t slots = static_cast<uint32_t>(table.referenceList.size());
   if (end > slots) end = slots;
   if (first > end) first = end;
@@ -47,7 +45,7 @@ void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
   uint32_t written = 0;
   for (uint32_t slot = first; slot < end; ++slot, ++written) {
     if (written > 0 && written % 5 == 0) {
-      CountListingRow(state);
+      CountListingRow(state, pages);
       OutPuts(out, "\n                                            ");
     }
     char ref[16];
@@ -58,31 +56,31 @@ void WriteSymbolRow(AssemblyState& state, OutFile& out, int32_t index) {
   }
   if (first == end) OutPuts(out, " ---");
   OutPutc(out, '\n');
-  CountListingRow(state);
+  CountListingRow(state, pages);
 }
 
 }  // namespace
 
-void WriteCrossReference(AssemblyState& state) {
-  OutFile& out = state.pages.crossReference;
+void WriteCrossReference(SharedState& state, ListingPages& pages, const SymbolTable& symbols) {
+  OutFile& out = pages.crossReference;
   if (!OpenOutput(state, out, state.baseName + ".xrf")) return;
-  state.pages.report = &out;
-  state.pages.rowCount = 4;
-  state.pages.pageNumber = 1;
+  pages.report = &out;
+  pages.rowCount = 4;
+  pages.pageNumber = 1;
 
   // Every page of the file starts with the title and these column headers.
   state.titleText += state.showSourceLines ? " SYMBOL SYMBOL       SYMBOL       SRC LINE   CROSS\n"
                                            : " SYMBOL SYMBOL       SYMBOL      LIST LINE   CROSS\n";
   state.titleText += " NUMBER NAME         VALUE         DEFINED   REFERENCES\n\n";
   OutWrite(out, state.titleText.data(), state.titleText.size());
-  state.pages.rowCount += 5;
+  pages.rowCount += 5;
 
-  const SymbolTable& table = state.symbols;
+  const SymbolTable& table = symbols;
   for (std::size_t i = 0; i < table.entries.size(); ++i) {
     if (static_cast<int64_t>(i) >= table.capacity || table.entries[i].name[0] == '\0') break;
-    WriteSymbolRow(state, out, static_cast<int32_t>(i));
+    WriteSymbolRow(state, pages, table, out, static_cast<int32_t>(i));
   }
 
-  FinishPage(state);
+  FinishPage(state, pages);
   CloseOutput(state, out);
 }

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "common/state.h"
+#include "reports/listing.h"
+#include "symbols/symbols.h"
 
-struct AssemblyState;
 
 // Writes baseName + ".xrf", paginated like the listing, with the column
 // headers added to titleText. Reports "Unable to create %s.\n" and sets
 // state.outputFailed when it cannot be written.
-void WriteCrossReference(AssemblyState& state);
+void WriteCrossReference(SharedState& state, ListingPages& pages, const SymbolTable& symbols);

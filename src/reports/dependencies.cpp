@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/run_files.h"
-#include "line/run_state.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ void PutMakeName(OutFile& out, const std::string& name) {
 
 }  // namespace
 
-void WriteDepFile(AssemblyState& state, const std::string& name) {
+void WriteDepFile(SharedState& state, const std::string& name) {
   std::vector<const std::string*> targets;
   for (const FinishedOutput& f : state.files.finished) targets.push_back(&f.name);
   if (OutIsOpen(state.log)) targets.push_back(&state.log.name);

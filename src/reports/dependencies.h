@@ -5,7 +5,6 @@
 
 #include "common/state.h"
 
-struct AssemblyState;
 
 // Writes `name`: one rule whose targets are the files the run writes (its
 // completed outputs and the log, not the work file nor `name` itself) and
@@ -13,4 +12,4 @@ struct AssemblyState;
 // each once, in the order first read; then a rule without prerequisites for
 // each included file, so that make does not stop when one is deleted. Names
 // are escaped as make reads them.
-void WriteDepFile(AssemblyState& state, const std::string& name);
+void WriteDepFile(SharedState& state, const std::string& name);

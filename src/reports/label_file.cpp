@@ -6,12 +6,11 @@
 
 #include "common/digits.h"
 #include "common/run_files.h"
-#include "line/run_state.h"
 
-void WriteLabelFile(AssemblyState& state, const std::string& name) {
+void WriteLabelFile(SharedState& state, const SymbolTable& table, const std::string& name) {
   std::vector<const SymbolEntry*> symbols;
-  symbols.reserve(state.symbols.entries.size());
-  for (const SymbolEntry& e : state.symbols.entries) symbols.push_back(&e);
+  symbols.reserve(table.entries.size());
+  for (const SymbolEntry& e : table.entries) symbols.push_back(&e);
   std::sort(symbols.begin(), symbols.end(), [](const SymbolEntry* a, const SymbolEntry* b) {
     if (a->value != b->value) return a->value < b->value;
     int c = std::memcmp(a->name, b->name, std::min(a->nameLength, b->nameLength));

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/state.h"
+#include "symbols/symbols.h"
 
-struct AssemblyState;
 
 // Writes `name`: a line "al C:XXXX .NAME" per symbol (four upper-case
 // hexadecimal digits, the name as the symbol table keeps it), sorted by
 // value, then by name.
-void WriteLabelFile(AssemblyState& state, const std::string& name);
+void WriteLabelFile(SharedState& state, const SymbolTable& table, const std::string& name);

@@ -7,7 +7,6 @@
 #include "expr/evaluator.h"
 #include "source/work_file.h"
 #include "common/chars.h"
-#include "line/run_state.h"
 
 // Rows are formatted by hand into a local buffer with the helpers of
 // common/digits.h, which give exactly the bytes of the printf formats.
@@ -26,11 +25,11 @@ inline char* PutText(char* p, const char* text) {
 constexpr char kFooterStart[] = "                              page ";
 constexpr char kFooterEnd[] = "\n\f\n";
 
-OutFile& ReportFile(AssemblyState& state) {
-  return state.pages.report != nullptr ? *state.pages.report : state.pages.listing;
+OutFile& ReportFile(ListingPages& pages) {
+  return pages.report != nullptr ? *pages.report : pages.listing;
 }
 
-void WriteTitle(OutFile& out, const AssemblyState& state) {
+void WriteTitle(OutFile& out, const SharedState& state) {
   OutWrite(out, state.titleText.data(), state.titleText.size());
 }
 
@@ -60,16 +59,16 @@ void WriteBlankLines(OutFile& out, int64_t count) {
 }
 
 // Fills the page with blank lines until pageRowCount reaches ROWS - 4.
-void FillPage(AssemblyState& state, OutFile& out) {
+void FillPage(const SharedState& state, ListingPages& pages, OutFile& out) {
   int64_t limit = static_cast<int64_t>(state.listingRows) - 4;
-  if (state.pages.rowCount < limit) {
-    WriteBlankLines(out, limit - state.pages.rowCount);
-    state.pages.rowCount = static_cast<int32_t>(limit);
+  if (pages.rowCount < limit) {
+    WriteBlankLines(out, limit - pages.rowCount);
+    pages.rowCount = static_cast<int32_t>(limit);
   }
 }
 
 // The two mark characters written after a cycle count.
-void CycleMark(const AssemblyState& state, uint8_t markClass, char mark[2]) {
+void CycleMark(const SharedState& state, uint8_t markClass, char mark[2]) {
   mark[0] = ' ';
   mark[1] = ' ';
   if (markClass == MARK_ABS_INDEXED) {
@@ -87,7 +86,7 @@ void CycleMark(const AssemblyState& state, uint8_t markClass, char mark[2]) {
 
 // The origin of a continuation row, with its optional leading line end:
 // "        %.4X " or " %.6d %.4X ".
-char* PutContinuationStart(const AssemblyState& state, char* p, int32_t address) {
+char* PutContinuationStart(const SharedState& state, char* p, int32_t address) {
   if (state.showSourceLines) {
     std::memset(p, ' ', 8);
     p += 8;
@@ -103,18 +102,18 @@ char* PutContinuationStart(const AssemblyState& state, char* p, int32_t address)
 
 }  // namespace
 
-void StartListing(AssemblyState& state) {
-  state.pages.report = &state.pages.listing;
-  WriteTitle(state.pages.listing, state);
-  OutPutc(state.pages.listing, '\n');
-  state.pages.rowCount = 4;
+void StartListing(SharedState& state, ListingPages& pages) {
+  pages.report = &pages.listing;
+  WriteTitle(pages.listing, state);
+  OutPutc(pages.listing, '\n');
+  pages.rowCount = 4;
 }
 
 namespace {
 
 // The origin column: the line's tag as the work file has it, or the listing
 // line number.
-char* PutOrigin(const AssemblyState& state, char* p) {
+char* PutOrigin(const SharedState& state, char* p) {
   if (state.showSourceLines) {
     WriteLineTag(p, state.includeLevel, state.sourceLineNumber);
     return p + kLineTagLength;
@@ -126,7 +125,7 @@ char* PutOrigin(const AssemblyState& state, char* p) {
 }
 
 // The address column, blank for a line without code that shows no address.
-char* PutAddress(const AssemblyState& state, char* p, bool shown) {
+char* PutAddress(const SharedState& state, char* p, bool shown) {
   if (!shown) {
     std::memset(p, ' ', 5);
     return p + 5;
@@ -137,7 +136,7 @@ char* PutAddress(const AssemblyState& state, char* p, bool shown) {
 }
 
 // The code column: up to four bytes, or the value of a label line without code.
-char* PutCode(AssemblyState& state, const PassLine& line, char* p, const uint8_t* code, int32_t length) {
+char* PutCode(const Evaluation& eval, const PassLine& line, char* p, const uint8_t* code, int32_t length) {
   if (length > 0) {
     int shown = length < 4 ? length : 4;
     for (int k = 0; k < shown; ++k) {
@@ -156,10 +155,11 @@ char* PutCode(AssemblyState& state, const PassLine& line, char* p, const uint8_t
   }
   // Evaluating the line reads the label at its start. This read is not a
   // reference of the program, so the references are left alone meanwhile.
+  SharedState& state = eval.shared;
   const ReferenceMode savedMode = state.referenceMode;
   state.referenceMode = REF_NONE;
   int32_t value = 0;
-  ErrorCode result = EvaluateExpression(EvaluationOf(state), line, line.text, &value);
+  ErrorCode result = EvaluateExpression(eval, line, line.text, &value);
   state.referenceMode = savedMode;
   *p++ = '=';
   *p++ = '(';
@@ -174,7 +174,7 @@ char* PutCode(AssemblyState& state, const PassLine& line, char* p, const uint8_t
 }
 
 // The cycles column, for instruction lines while CYCLES is on.
-char* PutCycles(const AssemblyState& state, char* p, const uint8_t* code, int32_t length) {
+char* PutCycles(const SharedState& state, char* p, const uint8_t* code, int32_t length) {
   if (length == 0 || !state.lineIsInstruction) {
     std::memset(p, ' ', 4);
     return p + 4;
@@ -192,7 +192,7 @@ char* PutCycles(const AssemblyState& state, char* p, const uint8_t* code, int32_
 // The text column ends the row: the source line without its line end, cut
 // so that the row is at most COLS wide (a width below the fixed columns,
 // `columns`, does not cut).
-void WriteRowWithText(AssemblyState& state, const PassLine& line, char* row, char* p, int columns) {
+void WriteRowWithText(SharedState& state, ListingPages& pages, const PassLine& line, char* row, char* p, int columns) {
   const char* text = line.raw;
   std::size_t textLength = line.rawLength;
   if (textLength > 0 && text[textLength - 1] == '\n') --textLength;
@@ -204,7 +204,7 @@ void WriteRowWithText(AssemblyState& state, const PassLine& line, char* row, cha
   if (precision >= 0 && static_cast<uint64_t>(precision) < textLength) {
     textLength = static_cast<std::size_t>(precision);
   }
-  OutFile& out = state.pages.listing;
+  OutFile& out = pages.listing;
   std::size_t prefix = static_cast<std::size_t>(p - row);
   if (prefix + textLength + 1 <= kRowBytes) {
     std::memcpy(p, text, textLength);
@@ -216,20 +216,20 @@ void WriteRowWithText(AssemblyState& state, const PassLine& line, char* row, cha
     OutWrite(out, text, textLength);
     OutPutc(out, '\n');
   }
-  CountListingRow(state);
+  CountListingRow(state, pages);
 }
 
 // Continuation rows of four bytes each, for the bytes after the fourth. A
 // row's line end is written only when the next row starts or the line ends,
 // so a page break that falls between them ends the open row with the
 // break's own line end.
-void WriteContinuationRows(AssemblyState& state, const uint8_t* code, int32_t length) {
+void WriteContinuationRows(SharedState& state, ListingPages& pages, const uint8_t* code, int32_t length) {
   if (length <= 4) return;
   char row[kRowBytes];
   for (int32_t k = 4; k < length; k += 4) {
     char* q = row;
     if (k > 4) {
-      CountListingRow(state);
+      CountListingRow(state, pages);
       *q++ = '\n';
     }
     q = PutContinuationStart(state, q, WrapAdd(state.lineStartAddress, k));
@@ -238,15 +238,16 @@ void WriteContinuationRows(AssemblyState& state, const uint8_t* code, int32_t le
       q = PutHexByte(q, code[j]);
       *q++ = ' ';
     }
-    OutWrite(state.pages.listing, row, static_cast<std::size_t>(q - row));
+    OutWrite(pages.listing, row, static_cast<std::size_t>(q - row));
   }
-  OutPutc(state.pages.listing, '\n');
-  CountListingRow(state);
+  OutPutc(pages.listing, '\n');
+  CountListingRow(state, pages);
 }
 
 }  // namespace
 
-void WriteListingLine(AssemblyState& state, const PassLine& line) {
+void WriteListingLine(const Evaluation& eval, ListingPages& pages, const PassLine& line) {
+  SharedState& state = eval.shared;
   const bool listed = (state.optionFlags & OPT_LIST) != 0;
   // The show-address bit serves this one row; nothing reads it afterwards.
   const bool showAddress = (state.lineFlags & LF_SHOW_ADDRESS) != 0;
@@ -261,35 +262,35 @@ void WriteListingLine(AssemblyState& state, const PassLine& line) {
   char row[kRowBytes];
   char* p = PutOrigin(state, row);
   p = PutAddress(state, p, length > 0 || showAddress);
-  p = PutCode(state, line, p, code, length);
+  p = PutCode(eval, line, p, code, length);
   int columns = 8 + 5 + 12;
   if ((state.optionFlags & OPT_CYCLES) != 0) {
     p = PutCycles(state, p, code, length);
     columns += 4;
   }
-  WriteRowWithText(state, line, row, p, columns);
-  WriteContinuationRows(state, code, length);
+  WriteRowWithText(state, pages, line, row, p, columns);
+  WriteContinuationRows(state, pages, code, length);
 }
 
-void CountListingRow(AssemblyState& state) {
-  OutFile& out = ReportFile(state);
-  ++state.pages.rowCount;
+void CountListingRow(SharedState& state, ListingPages& pages) {
+  OutFile& out = ReportFile(pages);
+  ++pages.rowCount;
   if ((state.optionFlags & OPT_PAGE) != 0) {
     state.optionFlags &= ~static_cast<uint32_t>(OPT_PAGE);
-    FillPage(state, out);
+    FillPage(state, pages, out);
   }
-  if (static_cast<int64_t>(state.pages.rowCount) > static_cast<int64_t>(state.listingRows) - 5) {
+  if (static_cast<int64_t>(pages.rowCount) > static_cast<int64_t>(state.listingRows) - 5) {
     OutPutc(out, '\n');
-    WriteFooter(out, state.pages.pageNumber);
-    state.pages.pageNumber = WrapAdd(state.pages.pageNumber, 1);
-    state.pages.rowCount = 3;
+    WriteFooter(out, pages.pageNumber);
+    pages.pageNumber = WrapAdd(pages.pageNumber, 1);
+    pages.rowCount = 3;
     WriteTitle(out, state);
   }
   state.listingLineNumber = WrapAdd(state.listingLineNumber, 1);
 }
 
-void FinishPage(AssemblyState& state) {
-  OutFile& out = ReportFile(state);
-  FillPage(state, out);
-  WriteFooter(out, state.pages.pageNumber);
+void FinishPage(SharedState& state, ListingPages& pages) {
+  OutFile& out = ReportFile(pages);
+  FillPage(state, pages, out);
+  WriteFooter(out, pages.pageNumber);
 }

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "common/outfile.h"
+#include "common/state.h"
+#include "expr/lexer.h"
 #include "expr/pass_line.h"
 
-struct AssemblyState;
 
 // The listing and the cross-reference file, and the page the report being
 // written stands on: both are paginated by the same machinery.
@@ -20,10 +21,10 @@ struct ListingPages {
 
 // Makes the freshly opened listing the report file, writes titleText and "\n";
 // pageRowCount becomes 4. pageNumber and listingLineNumber are the driver's to set.
-void StartListing(AssemblyState& state);
+void StartListing(SharedState& state, ListingPages& pages);
 // Writes the rows of the pass-4 line `line` (main row and continuation rows).
-void WriteListingLine(AssemblyState& state, const PassLine& line);
+void WriteListingLine(const Evaluation& eval, ListingPages& pages, const PassLine& line);
 // Counts one row of the current report file; serves PAGE and breaks the page.
-void CountListingRow(AssemblyState& state);
+void CountListingRow(SharedState& state, ListingPages& pages);
 // Fills the last page and writes its footer.
-void FinishPage(AssemblyState& state);
+void FinishPage(SharedState& state, ListingPages& pages);

@@ -6,7 +6,6 @@
 
 #include "common/run_files.h"
 #include "objout/memory_image.h"
-#include "line/run_state.h"
 
 namespace {
 
@@ -27,9 +26,9 @@ struct AddressLabel {
 
 // The symbols that are addresses of lines (not values of .EQU), by address
 // and then by name.
-std::vector<AddressLabel> AddressLabels(const AssemblyState& state) {
+std::vector<AddressLabel> AddressLabels(const SymbolTable& symbols) {
   std::vector<AddressLabel> labels;
-  for (const SymbolEntry& e : state.symbols.entries) {
+  for (const SymbolEntry& e : symbols.entries) {
     if ((e.marks & SYMBOL_ADDRESS) != 0) labels.push_back({e.value, &e});
   }
   std::sort(labels.begin(), labels.end(), [](const AddressLabel& a, const AddressLabel& b) {
@@ -71,7 +70,7 @@ void PutRange(OutFile& out, const CodeRun& r) {
 }
 
 // The title line of the run, as the log opens with it.
-void PutTitleLine(AssemblyState& state, OutFile& out) {
+void PutTitleLine(SharedState& state, OutFile& out) {
   const std::string& title = state.titleText;
   const std::size_t end = title.find('\n');
   OutWrite(out, title.data(), end == std::string::npos ? title.size() : end);
@@ -122,10 +121,10 @@ void MapSvgCell(unsigned address, double* x, double* y) {
   *y = kGridTop + kCell * ((address >> 8) & 255) + kCell / 2.0;
 }
 
-void WriteMemoryMap(AssemblyState& state, const std::string& name) {
-  const MemoryImage image = BuildMemoryImage(state.object);
+void WriteMemoryMap(SharedState& state, const ObjectOutput& object, const SymbolTable& symbols, const std::string& name) {
+  const MemoryImage image = BuildMemoryImage(object);
   const std::vector<CodeRun> used = CodeRuns(image);
-  const std::vector<AddressLabel> labels = AddressLabels(state);
+  const std::vector<AddressLabel> labels = AddressLabels(symbols);
   OutFile out;
   if (!OpenOutput(state, out, name)) return;
   PutTitleLine(state, out);
@@ -147,10 +146,10 @@ void WriteMemoryMap(AssemblyState& state, const std::string& name) {
   CloseOutput(state, out);
 }
 
-void WriteMemoryMapSvg(AssemblyState& state, const std::string& name) {
-  const MemoryImage image = BuildMemoryImage(state.object);
+void WriteMemoryMapSvg(SharedState& state, const ObjectOutput& object, const SymbolTable& symbols, const std::string& name) {
+  const MemoryImage image = BuildMemoryImage(object);
   const std::vector<CodeRun> used = CodeRuns(image);
-  const std::vector<AddressLabel> labels = AddressLabels(state);
+  const std::vector<AddressLabel> labels = AddressLabels(symbols);
   OutFile out;
   if (!OpenOutput(state, out, name)) return;
   OutPrintf(out,

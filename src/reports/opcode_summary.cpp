@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "cpu6502/tables.h"
-#include "line/run_state.h"
 
-void ClearOpcodeUsage(AssemblyState& state) {
-  for (int32_t& count : state.usage.counts) count = 0;
+void ClearOpcodeUsage(OpcodeUsage& usage) {
+  for (int32_t& count : usage.counts) count = 0;
 }
 
-void SortOpcodesByCount(const AssemblyState& state, uint8_t order[256]) {
-  const int32_t* counts = state.usage.counts;
+void SortOpcodesByCount(const OpcodeUsage& usage, uint8_t order[256]) {
+  const int32_t* counts = usage.counts;
   for (int i = 0; i < 255; ++i) {
     for (int j = i + 1; j < 256; ++j) {
       if (counts[order[j]] > counts[order[i]]) {
@@ -22,8 +21,8 @@ void SortOpcodesByCount(const AssemblyState& state, uint8_t order[256]) {
   }
 }
 
-void SortOpcodesByName(const AssemblyState& state, uint8_t order[256]) {
-  const int32_t* counts = state.usage.counts;
+void SortOpcodesByName(const OpcodeUsage& usage, uint8_t order[256]) {
+  const int32_t* counts = usage.counts;
   for (int i = 0; i < 255; ++i) {
     for (int j = i + 1; j < 256; ++j) {
       const char* candidate = OpcodeInfoTable[order[j]].displayName;
@@ -37,7 +36,7 @@ void SortOpcodesByName(const AssemblyState& state, uint8_t order[256]) {
   }
 }
 
-void WriteOpcodeSummary(AssemblyState& state) {
+void WriteOpcodeSummary(SharedState& state, const OpcodeUsage& usage) {
   OutFile& log = state.log;
   OutPuts(log, "\nOPCODE USAGE SUMMARY ");
 
@@ -45,10 +44,10 @@ void WriteOpcodeSummary(AssemblyState& state) {
   for (int i = 0; i < 256; ++i) order[i] = static_cast<uint8_t>(i);
   if (state.sortOpcodesByCount) {
     OutPuts(log, "(SORTED BY OPCODE COUNT):\n");
-    SortOpcodesByCount(state, order);
+    SortOpcodesByCount(usage, order);
   } else {
     OutPuts(log, "(SORTED ALPHABETICALLY):\n");
-    SortOpcodesByName(state, order);
+    SortOpcodesByName(usage, order);
   }
 
   OutPuts(log, "\nMNEMONIC OPCODE COUNT      MNEMONIC OPCODE COUNT      MNEMONIC OPCODE COUNT\n");
@@ -59,7 +58,7 @@ void WriteOpcodeSummary(AssemblyState& state) {
   int entries = 0;
   for (int i = 0; i < 256; ++i) {
     int opcode = order[i];
-    int32_t count = state.usage.counts[opcode];
+    int32_t count = usage.counts[opcode];
     if (count == 0) continue;
     OutPrintf(log, "%-10.10s %2.2X    %4.4d      ", OpcodeInfoTable[opcode].displayName,
               static_cast<unsigned>(opcode), count);

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "cpu6502/encoder.h"
 
-struct AssemblyState;
 
-void ClearOpcodeUsage(AssemblyState& state);
-void WriteOpcodeSummary(AssemblyState& state);
+void ClearOpcodeUsage(OpcodeUsage& usage);
+void WriteOpcodeSummary(SharedState& state, const OpcodeUsage& usage);
 // Exchange sorts of the order array; their tie order is part of the output.
-void SortOpcodesByCount(const AssemblyState& state, uint8_t order[256]);
-void SortOpcodesByName(const AssemblyState& state, uint8_t order[256]);
+void SortOpcodesByCount(const OpcodeUsage& usage, uint8_t order[256]);
+void SortOpcodesByName(const OpcodeUsage& usage, uint8_t order[256]);

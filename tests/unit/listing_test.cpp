@@ -50,7 +50,7 @@ struct Listing {
     state.listingLineNumber = 1;
     state.optionFlags = OPT_LIST;
     ResetSymbols(state.symbols, state.symbols.capacity);
-    StartListing(state);
+    StartListing(state, state.pages);
   }
 
   // One pass-4 line: its work-file line (tag included: the level and number
@@ -75,7 +75,7 @@ struct Listing {
     state.lineStartAddress = address;
     state.lineCodeLength = 0;
     for (uint8_t b : bytes) AppendCodeByte(state, b);
-    WriteListingLine(state, line);
+    WriteListingLine(EvaluationOf(state), state.pages, line);
   }
 
   // Everything after the title and its blank line.
@@ -356,7 +356,7 @@ TEST(ListingPages, DefaultRowsBreakAfter52Then53) {
   Listing l;
   l.state.showSourceLines = false;
   for (int n = 1; n <= 110; ++n) l.Line(Tag(n) + " NOP\n", {static_cast<uint8_t>(n)}, 0);
-  FinishPage(l.state);
+  FinishPage(l.state, l.state.pages);
 
   std::string expected = std::string(kTitle) + "\n";
   for (int n = 1; n <= 52; ++n) expected += OneByteRow(n);
@@ -380,7 +380,7 @@ TEST(ListingPages, BreakInsideContinuationRows) {
   l.Line(Tag(2) + " NOP\n", {0xEA}, 0x0301);
   l.Line(Tag(3) + " .BYTE 0\n", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0x0302, LF_SHOW_ADDRESS);
   l.Line(Tag(4) + " RTS\n", {0x60}, 0x030C);
-  FinishPage(l.state);
+  FinishPage(l.state, l.state.pages);
   EXPECT_EQ(l.state.pages.listing.buffer,
             std::string(kTitle) + "\n" +                                    //
                 Tag(1) + "0300 EA " + Blanks(9) + " NOP\n" +                //
@@ -407,7 +407,7 @@ TEST(ListingPages, PageRequest) {
   l.state.optionFlags |= OPT_LIST;
   l.Line(Tag(5) + " .LIST\n");
   l.Line(Tag(6) + " RTS\n", {0x60}, 0x0302);
-  FinishPage(l.state);
+  FinishPage(l.state, l.state.pages);
   EXPECT_EQ(l.state.pages.listing.buffer,
             std::string(kTitle) + "\n" +                                      //
                 Tag(1) + "0300 EA " + Blanks(9) + " NOP\n" +                  //
@@ -436,7 +436,7 @@ TEST(ListingPages, FinishPageFillsTheLastPage) {
     state.listingRows = c.rows;
     state.pages.rowCount = c.rowCount;
     state.pages.pageNumber = 7;
-    FinishPage(state);
+    FinishPage(state, state.pages);
     EXPECT_EQ(state.pages.listing.buffer, LineEnds(c.blankLines) + Footer(7)) << "ROWS " << c.rows;
     EXPECT_EQ(state.pages.pageNumber, 7);
   }

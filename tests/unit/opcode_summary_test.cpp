@@ -19,7 +19,7 @@ struct Summary {
   AssemblyState state;
   Summary() { OutMemory(state.log); }
   std::string Write() {
-    WriteOpcodeSummary(state);
+    WriteOpcodeSummary(state, state.usage);
     return state.log.buffer;
   }
 };
@@ -55,7 +55,7 @@ TEST(OpcodeSummary, ClearedCountersGiveNoEntries) {
   Summary s;
   s.state.usage.counts[0xEA] = 4;
   s.state.usage.counts[0xFF] = 1;
-  ClearOpcodeUsage(s.state);
+  ClearOpcodeUsage(s.state.usage);
   for (int32_t count : s.state.usage.counts) ASSERT_EQ(count, 0);
   EXPECT_EQ(s.Write(), std::string(kByCount) + kColumns);
   s.state.log.buffer.clear();
@@ -84,11 +84,11 @@ TEST(OpcodeSummary, SortOrders) {
 
   uint8_t order[256];
   for (int i = 0; i < 256; ++i) order[i] = static_cast<uint8_t>(i);
-  SortOpcodesByCount(state, order);
+  SortOpcodesByCount(state.usage, order);
   EXPECT_EQ(std::vector<int>(order, order + 6), (std::vector<int>{0xFE, 0x0A, 0x06, 0x6C, 0x00, 0x4C}));
 
   for (int i = 0; i < 256; ++i) order[i] = static_cast<uint8_t>(i);
-  SortOpcodesByName(state, order);
+  SortOpcodesByName(state.usage, order);
   EXPECT_EQ(UsedInOrder(state, order), (std::vector<int>{0x0A, 0x06, 0x00, 0xFE, 0x6C, 0x4C}));
 }
 

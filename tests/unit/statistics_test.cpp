@@ -68,7 +68,7 @@ std::string LogFigures(int listingLines) {
 
 TEST(RunStatistics, WithoutChecksum) {
   Finished f;
-  WriteRunStatistics(f.state);
+  WriteRunStatistics(f.state, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
   // The blank row is counted (row 11), the symbol count is not.
   EXPECT_EQ(f.state.pages.listing.buffer, "\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 11) + Footer(1));
   EXPECT_EQ(f.state.log.buffer, LogFigures(6));
@@ -78,7 +78,7 @@ TEST(RunStatistics, WithoutChecksum) {
 TEST(RunStatistics, WithChecksum) {
   Finished f;
   f.state.optionFlags |= OPT_CHKSUM;
-  WriteRunStatistics(f.state);
+  WriteRunStatistics(f.state, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
   EXPECT_EQ(f.state.pages.listing.buffer,
             "\nCODE CHECKSUM: 0x2345\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 12) + Footer(1));
   EXPECT_EQ(f.state.log.buffer, "CODE CHECKSUM: 0x2345\n" + LogFigures(7));
@@ -88,7 +88,7 @@ TEST(RunStatistics, WithChecksum) {
 TEST(RunStatistics, PendingPageBreaksAtTheBlankRow) {
   Finished f;
   f.state.optionFlags = OPT_PAGE;
-  WriteRunStatistics(f.state);
+  WriteRunStatistics(f.state, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
   EXPECT_EQ(f.state.pages.listing.buffer, "\n" + LineEnds(56 - 11) + "\n" + Footer(1) + kTitle +
                                         "NUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 3) + Footer(2));
 }
@@ -100,7 +100,7 @@ TEST(RunStatistics, ListingThatCannotBeWrittenIsReported) {
   Finished f;
   ASSERT_TRUE(OpenOutput(f.state, f.state.pages.listing, name));
   f.state.pages.listing.limit = 10;  // every write beyond it fails, as on a full disk
-  WriteRunStatistics(f.state);
+  WriteRunStatistics(f.state, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
   EXPECT_EQ(f.state.console.buffer, "Unable to create " + name + ".\n");
   EXPECT_TRUE(f.state.outputFailed);
   CommitOutputs(f.state);
@@ -165,7 +165,7 @@ const char kListingHeader[] =
 
 TEST(CrossReference, SourceLineNumbers) {
   Xref x("SRC");
-  WriteCrossReference(x.state);
+  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
   const std::string alphaRefs = " 10    11    12    13    14   ";
   EXPECT_EQ(x.Written(), std::string(kTitle) + kSourceHeader +                           //
                              " 00000  ALPHA      = 49152 ($C000) " + "     3*  " +        //
@@ -186,7 +186,7 @@ TEST(CrossReference, ListingLineNumbers) {
   x.state.showSourceLines = false;
   x.state.symbols.entries.resize(2);  // ALPHA's references, then the long name's none
   x.state.symbols.referenceList.resize(7);
-  WriteCrossReference(x.state);
+  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
   EXPECT_EQ(x.Written(), std::string(kTitle) + kListingHeader +                          //
                              " 00000  ALPHA      = 49152 ($C000) " + "     5*  " +        //
                              " 10    11    12    13    14   " + "\n" + Blanks(44) +        //
@@ -201,7 +201,7 @@ TEST(CrossReference, ListingLineNumbers) {
 TEST(CrossReference, PageBreakInsideReferences) {
   Xref x("PAGES");
   x.state.listingRows = 14;  // breaks after the row that brings the count to 10
-  WriteCrossReference(x.state);
+  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
   const std::string title = std::string(kTitle) + kSourceHeader;
   EXPECT_EQ(x.Written(), title +                                                         //
                              " 00000  ALPHA      = 49152 ($C000) " + "     3*  " +        //
@@ -217,14 +217,14 @@ TEST(CrossReference, NoSymbols) {
   Xref x("EMPTY");
   x.state.symbols.entries.clear();
   x.state.symbols.referenceList.clear();
-  WriteCrossReference(x.state);
+  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
   EXPECT_EQ(x.Written(), std::string(kTitle) + kSourceHeader + LineEnds(56 - 9) + Footer(1));
 }
 
 TEST(CrossReference, FileThatCannotBeCreatedIsReported) {
   Xref x("FAIL");
   x.state.baseName = ::testing::TempDir() + "no-such-directory/PROG";
-  WriteCrossReference(x.state);
+  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
   EXPECT_EQ(x.state.console.buffer, "Unable to create " + x.state.baseName + ".xrf.\n");
   EXPECT_TRUE(x.state.outputFailed);
 }
