@@ -251,12 +251,12 @@ RunResult RunOnce(const std::string& dir, const std::vector<SourceFile>& files, 
     AssemblyState state;
     state.program.afresh = afresh;
     const std::size_t blockSize = 64 + size * 3 % (256 * 1024);
-    if (!MakeRunBlock(state.runMemory, blockSize)) Fail("no block of the run's memory", std::to_string(blockSize));
-    OutAttach(state.console, g_console);
-    state.errorStream = g_errors;
+    if (!MakeRunBlock(state.shared.runMemory, blockSize)) Fail("no block of the run's memory", std::to_string(blockSize));
+    OutAttach(state.shared.console, g_console);
+    state.shared.errorStream = g_errors;
     result.status = RunAssembler(state, static_cast<int>(argv.size()), argv.data(), g_devNull);
-    OutClose(state.console);
-    OutClose(state.diagnostics);
+    OutClose(state.shared.console);
+    OutClose(state.shared.diagnostics);
   }
   result.console = StreamText(g_console);
   result.errors = StreamText(g_errors);

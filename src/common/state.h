@@ -1,4 +1,4 @@
-// The one record of an assembly run: every field that the passes, directives and reports share.
+// What the modules of an assembly run share: its settings, the pass, the source position, the line being made and the open files.
 #pragma once
 
 #include <cstddef>

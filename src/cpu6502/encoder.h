@@ -28,7 +28,6 @@ struct InstructionPlan {
       : implied(false), immediate(false), forceAbsolute(false), anonymous(false), nameStart(false), trailing(false) {}
 };
 
-
 // How often pass 4 assembled each opcode, for the opcode summary.
 struct OpcodeUsage {
   int32_t counts[256] = {};

@@ -7,7 +7,6 @@
 #include "expr/lexer.h"
 #include "expr/pass_line.h"
 
-
 inline constexpr int kDirectiveCount = 27;
 extern const char* const DirectiveNames[kDirectiveCount];
 

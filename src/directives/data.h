@@ -7,7 +7,6 @@
 #include "expr/lexer.h"
 #include "expr/pass_line.h"
 
-
 enum StringEnding : int { STRING_PLAIN, STRING_ZERO, STRING_CRLF, STRING_HIGH_BIT };
 
 // --strict's range rule: notes the line's first value that does not fit its

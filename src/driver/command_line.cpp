@@ -90,7 +90,7 @@ bool ReadDefine(const std::string& text, CommandLineDefine* define) {
 
 // Takes the value of option `which`: kOptionsAccepted, or why it is refused.
 int TakeOption(AssemblyState& state, int which, const std::string& value) {
-  RunOptions& options = state.options;
+  RunOptions& options = state.shared.options;
   switch (which) {
     case OPT_INCLUDE_DIR: options.includeDirectories.push_back(value); break;
     case OPT_DEFINE: {
@@ -167,8 +167,8 @@ int ReadRules(const char* arg, const char* option, uint8_t* rules) {
 int ParseOptions(AssemblyState& state, int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    const int strict = ReadRules(arg, "--strict", &state.options.strictRules);
-    const int warn = strict != 0 ? 0 : ReadRules(arg, "--warn", &state.options.warnRules);
+    const int strict = ReadRules(arg, "--strict", &state.shared.options.strictRules);
+    const int warn = strict != 0 ? 0 : ReadRules(arg, "--warn", &state.shared.options.warnRules);
     if (strict < 0 || warn < 0) return kUnknownOption;
     if (strict > 0 || warn > 0) continue;
     // An option with a value: --name=VALUE, --name VALUE, -XVALUE, -X=VALUE, -X VALUE.
@@ -197,7 +197,7 @@ int ParseOptions(AssemblyState& state, int argc, const char* const* argv) {
         value = argv[++i];
       }
       if (value.empty()) {
-        state.options.refused = arg;
+        state.shared.options.refused = arg;
         return kOptionNeedsValue;
       }
       int taken = TakeOption(state, which, value);
@@ -219,7 +219,7 @@ int ParseOptions(AssemblyState& state, int argc, const char* const* argv) {
       int32_t& capacity = letter == 'a' ? state.anonymous.capacity : state.symbols.capacity;
       if (value > capacity) capacity = value;
     } else if (IsAsciiLetter(arg[0])) {
-      state.commandLineName = arg;
+      state.shared.commandLineName = arg;
     } else {
       return kNotAName;
     }
@@ -235,29 +235,29 @@ bool ResolveSourceName(AssemblyState& state, const std::string& typed) {
   std::size_t at = folded.find(".ORV", FileNameStart(typed));
   std::string base;
   if (at != std::string::npos) {
-    state.sourcePath = typed;
+    state.shared.sourcePath = typed;
     base = folded.substr(0, at);
   } else if (typed.find('.') != std::string::npos) {
     return false;
   } else {
-    state.sourcePath = typed + ".orv";
+    state.shared.sourcePath = typed + ".orv";
     base = folded;
   }
   // The directory part stays as typed, so the outputs land next to the source
   // on a case-sensitive file system.
   std::size_t slash = base.rfind('/');
   if (slash != std::string::npos) base.replace(0, slash + 1, typed, 0, slash + 1);
-  state.baseName = base;
+  state.shared.baseName = base;
   return true;
 }
 
 void PlaceInOutputDirectory(AssemblyState& state) {
-  const std::string& folder = state.options.outputDirectory;
+  const std::string& folder = state.shared.options.outputDirectory;
   if (folder.empty()) return;
   std::string base = folder;
   if (FileNameStart(base) != base.size()) base += '/';
-  base += state.baseName.substr(FileNameStart(state.baseName));
-  state.baseName = base;
+  base += state.shared.baseName.substr(FileNameStart(state.shared.baseName));
+  state.shared.baseName = base;
 }
 
-std::string DerivedName(const AssemblyState& state, const char* extension) { return state.baseName + extension; }
+std::string DerivedName(const AssemblyState& state, const char* extension) { return state.shared.baseName + extension; }

@@ -51,11 +51,11 @@ uint8_t StrictRuleOf(ErrorCode finding) {
 // first line: in passes 2 to 4 each takes its value again, and the last is
 // the current label.
 void SetCommandLineDefines(AssemblyState& state) {
-  for (const CommandLineDefine& define : state.options.defines) {
+  for (const CommandLineDefine& define : state.shared.options.defines) {
     int32_t index = FindSymbol(state.symbols, define.name.c_str());
     if (index < 0) continue;
-    SetSymbolValue(state.symbols, state, index, define.value);
-    state.currentLabel = index;
+    SetSymbolValue(state.symbols, state.shared, index, define.value);
+    state.shared.currentLabel = index;
   }
 }
 
@@ -63,32 +63,32 @@ void SetCommandLineDefines(AssemblyState& state) {
 // named for a pass keeps its value from the pass before.
 void ResetForPass(AssemblyState& state, int pass) {
   EnterPass(state, pass);
-  const uint32_t resets = state.pass->resets;
-  state.runningLineNumber = 1;
-  for (int32_t& n : state.levelLineNumbers) n = 0;
+  const uint32_t resets = state.shared.pass->resets;
+  state.shared.runningLineNumber = 1;
+  for (int32_t& n : state.shared.levelLineNumbers) n = 0;
   state.anonymous.count = 0;
-  state.lineFlags = 0;
+  state.shared.lineFlags = 0;
   if (resets & RESET_SYMBOLS) ResetSymbols(state.symbols, state.symbols.capacity);
-  if (resets & RESET_WARNINGS) state.warningCount = 0;
+  if (resets & RESET_WARNINGS) state.shared.warningCount = 0;
   if (resets & RESET_PAGE_SHAPE) {
-    state.listingColumns = kDefaultListingColumns;
-    state.listingRows = kDefaultListingRows;
+    state.shared.listingColumns = kDefaultListingColumns;
+    state.shared.listingRows = kDefaultListingRows;
   }
   if (resets & RESET_LOCATION) {
-    state.locationCounter = 0;
-    state.lineStartAddress = 0;
+    state.shared.locationCounter = 0;
+    state.shared.lineStartAddress = 0;
   }
-  if (resets & RESET_TITLE) state.titleDirectiveText.clear();
-  if (resets & RESET_SYMBOL_ORDER) state.sortSymbolsByName = kDefaultSortSymbolsByName;
-  if (resets & RESET_SOURCE_LINES) state.showSourceLines = kDefaultShowSourceLines;
+  if (resets & RESET_TITLE) state.shared.titleDirectiveText.clear();
+  if (resets & RESET_SYMBOL_ORDER) state.shared.sortSymbolsByName = kDefaultSortSymbolsByName;
+  if (resets & RESET_SOURCE_LINES) state.shared.showSourceLines = kDefaultShowSourceLines;
   if (resets & RESET_OUTPUTS) {
-    state.sortOpcodesByCount = kDefaultSortOpcodesByCount;
-    state.optionFlags = kPass4OptionFlags;
+    state.shared.sortOpcodesByCount = kDefaultSortOpcodesByCount;
+    state.shared.optionFlags = kPass4OptionFlags;
     state.object.codeChecksum = 0;
     state.object.lowestAddress = kLowestAddressStart;
     state.object.highestAddress = kHighestAddressStart;
     state.pages.pageNumber = 1;
-    state.listingLineNumber = 1;
+    state.shared.listingLineNumber = 1;
     ClearOpcodeUsage(state.usage);
   }
   if (resets & RESET_DEFINES) SetCommandLineDefines(state);
@@ -97,7 +97,7 @@ void ResetForPass(AssemblyState& state, int pass) {
 // Ends a run that fails after the log exists; the log is closed last, at the
 // end of the run.
 int FailRun(AssemblyState& state) {
-  DeleteWorkFile(state);
+  DeleteWorkFile(state.shared);
   return 1;
 }
 
@@ -115,24 +115,24 @@ std::string LabelAsWritten(const char* text) {
 // Pass 1: every label into the symbol table, every '@' line recorded.
 bool RunPass1(AssemblyState& state, const WorkFile& work) {
   ResetForPass(state, 1);
-  AnnouncePass(state, 1);
+  AnnouncePass(state.shared, 1);
   // The names of -D come first, defined on line 0.
-  for (const CommandLineDefine& define : state.options.defines) {
+  for (const CommandLineDefine& define : state.shared.options.defines) {
     if (DefineSymbol(state.symbols, define.name.c_str(), 0).code == ERR_SYMBOL_TABLE_FULL) {
-      ReportPass1Error(state, -1, ERR_SYMBOL_TABLE_FULL, 0);
+      ReportPass1Error(state.shared, -1, ERR_SYMBOL_TABLE_FULL, 0);
       return false;
     }
   }
   // With --diagnostics, the work-file line that defined each symbol (by the
   // order of definition; -1 for the names of -D), for the note of a duplicate.
-  const bool structured = WantsStructured(state);
-  std::vector<int32_t> definedAt(structured ? state.options.defines.size() : 0, -1);
+  const bool structured = WantsStructured(state.shared);
+  std::vector<int32_t> definedAt(structured ? state.shared.options.defines.size() : 0, -1);
   WorkCursor cursor;
   PassLine line;
   while (NextPassLine(state, work, cursor, line)) {
     const char* text = line.text;
     if (IsNameStart(text[0])) {
-      DefineResult r = DefineSymbol(state.symbols, text, state.sourceLineNumber);
+      DefineResult r = DefineSymbol(state.symbols, text, state.shared.sourceLineNumber);
       if (r.code == ERR_DUPLICATE_LABEL) {
         int32_t defining = 0;
         SymbolDefiningLine(state.symbols, r.duplicateIndex, &defining);
@@ -145,32 +145,32 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
             if (id < definedAt.size()) firstLine = definedAt[id];
           }
         }
-        ReportDuplicateLabel(state, line.index, defining, state.runningLineNumber, name, firstLine);
+        ReportDuplicateLabel(state.shared, line.index, defining, state.shared.runningLineNumber, name, firstLine);
         return false;
       }
       if (r.code == ERR_SYMBOL_TABLE_FULL) {
-        ReportPass1Error(state, line.index, ERR_SYMBOL_TABLE_FULL, state.runningLineNumber);
+        ReportPass1Error(state.shared, line.index, ERR_SYMBOL_TABLE_FULL, state.shared.runningLineNumber);
         return false;
       }
       if (structured) definedAt.push_back(line.index);
       if (r.code == ERR_LABEL_TRUNCATED) {
-        ReportPass1Warning(state, line.index, ERR_LABEL_TRUNCATED, state.runningLineNumber,
+        ReportPass1Warning(state.shared, line.index, ERR_LABEL_TRUNCATED, state.shared.runningLineNumber,
                            structured ? LabelAsWritten(text) : std::string());
-        ++state.warningCount;
+        ++state.shared.warningCount;
       }
     } else if (text[0] == '@') {
-      if (!RecordAnonymousLabel(state.anonymous, state, state.runningLineNumber)) {
-        ReportPass1Error(state, line.index, ERR_ANONYMOUS_TABLE_FULL, state.runningLineNumber);
+      if (!RecordAnonymousLabel(state.anonymous, state.shared, state.shared.runningLineNumber)) {
+        ReportPass1Error(state.shared, line.index, ERR_ANONYMOUS_TABLE_FULL, state.shared.runningLineNumber);
         return false;
       }
     }
     if (line.dotted && EndsPassOne(text)) break;
-    ++state.runningLineNumber;
+    ++state.shared.runningLineNumber;
   }
-  if (state.warningCount == 0) {
-    LogPassOk(state);
+  if (state.shared.warningCount == 0) {
+    LogPassOk(state.shared);
   } else {
-    LogPassEnd(state);
+    LogPassEnd(state.shared);
   }
   return true;
 }
@@ -178,37 +178,37 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
 // The operand address of the page warning: the line's second byte, and its
 // third as the high byte of a three-byte line.
 unsigned PageWarningAddress(const AssemblyState& state) {
-  unsigned address = state.lineCodeLength > 1 ? state.lineCode[1] : 0u;
-  if (state.lineCodeLength == 3) address += 256u * state.lineCode[2];
+  unsigned address = state.shared.lineCodeLength > 1 ? state.shared.lineCode[1] : 0u;
+  if (state.shared.lineCodeLength == 3) address += 256u * state.shared.lineCode[2];
   return address;
 }
 
 // The line loop of passes 2 to 4, by the pass's rule. Returns the number of
 // errors reported; sets sourceLineCount to the lines processed.
 int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
-  const bool structured = WantsStructured(state);
-  const uint8_t strictRules = state.options.strictRules | state.options.warnRules;
+  const bool structured = WantsStructured(state.shared);
+  const uint8_t strictRules = state.shared.options.strictRules | state.shared.options.warnRules;
   int errors = 0;
   int32_t processed = 0;
   WorkCursor cursor;
   PassLine line;
   // Pass 4 notes the values that do not fit as the code is made.
-  state.strictChecks = rule.writesOutputs ? strictRules : 0;
+  state.shared.strictChecks = rule.writesOutputs ? strictRules : 0;
   while (NextPassLine(state, work, cursor, line)) {
     ++processed;
-    if (rule.flagsPerLine) state.lineFlags = 0;
-    state.strictFinding = ERR_NONE;
-    state.lineCodeLength = 0;
+    if (rule.flagsPerLine) state.shared.lineFlags = 0;
+    state.shared.strictFinding = ERR_NONE;
+    state.shared.lineCodeLength = 0;
     ErrorCode code = ProcessLine(state, line);
-    if (rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;
-    const std::string& file = state.levelFileNames[state.includeLevel];
+    if (rule.endsBeforeItsCode && (state.shared.lineFlags & LF_END_SEEN)) break;
+    const std::string& file = state.shared.levelFileNames[state.shared.includeLevel];
     if (code != ERR_NONE && code == rule.warningCode) {
       const int32_t column = structured ? DiagnosticDetail(state, line, code).column : 0;
-      ReportPageWarning(state, line.index, file, state.sourceLineNumber, line.raw, line.rawLength, PageWarningAddress(state),
+      ReportPageWarning(state.shared, line.index, file, state.shared.sourceLineNumber, line.raw, line.rawLength, PageWarningAddress(state),
                         column);
-      ++state.warningCount;
+      ++state.shared.warningCount;
     } else if (code != ERR_NONE) {
-      ReportLineError(state, line.index, code, file, state.sourceLineNumber, line.raw, line.rawLength,
+      ReportLineError(state.shared, line.index, code, file, state.shared.sourceLineNumber, line.raw, line.rawLength,
                       structured ? DiagnosticDetail(state, line, code) : LineDetail{});
       ++errors;
     }
@@ -217,12 +217,12 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
       const ErrorCode finding = CheckStrictRules(state, line);
       if (finding != ERR_NONE) {
         const LineDetail detail = structured ? DiagnosticDetail(state, line, finding) : LineDetail{};
-        if (state.options.strictRules & StrictRuleOf(finding)) {
-          ReportLineError(state, line.index, finding, file, state.sourceLineNumber, line.raw, line.rawLength, detail);
+        if (state.shared.options.strictRules & StrictRuleOf(finding)) {
+          ReportLineError(state.shared, line.index, finding, file, state.shared.sourceLineNumber, line.raw, line.rawLength, detail);
           ++errors;
         } else {
-          ReportLineWarning(state, line.index, finding, file, state.sourceLineNumber, line.raw, line.rawLength, detail);
-          ++state.warningCount;
+          ReportLineWarning(state.shared, line.index, finding, file, state.shared.sourceLineNumber, line.raw, line.rawLength, detail);
+          ++state.shared.warningCount;
         }
       }
     }
@@ -230,25 +230,25 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
     // has reported an error, such a change may follow from it and is not
     // reported.
     if (rule.checksEarlyReads && errors == 0 && LineChangedAnEarlyValue(state, line, work, cursor)) {
-      ReportLineError(state, line.index, ERR_VALUE_CHANGED, file, state.sourceLineNumber, line.raw, line.rawLength,
+      ReportLineError(state.shared, line.index, ERR_VALUE_CHANGED, file, state.shared.sourceLineNumber, line.raw, line.rawLength,
                       LineDetail{1, std::string(), 0});
       ++errors;
     }
     if (rule.writesOutputs) {
-      WriteObjectRecord(state, state.object);
-      if (state.outOfMemory) break;
+      WriteObjectRecord(state.shared, state.object);
+      if (state.shared.outOfMemory) break;
       WriteListingLine(EvaluationOf(state), state.pages, line);
     }
-    state.lineStartAddress = state.locationCounter;
-    if (!rule.endsBeforeItsCode && (state.lineFlags & LF_END_SEEN)) break;
+    state.shared.lineStartAddress = state.shared.locationCounter;
+    if (!rule.endsBeforeItsCode && (state.shared.lineFlags & LF_END_SEEN)) break;
     if (errors > rule.errorLimit) {
-      if (rule.tooManyErrors == TOO_MANY_HALT) ReportPass2Halt(state);
-      if (rule.tooManyErrors == TOO_MANY_ABORT) ReportPass4Abort(state);
+      if (rule.tooManyErrors == TOO_MANY_HALT) ReportPass2Halt(state.shared);
+      if (rule.tooManyErrors == TOO_MANY_ABORT) ReportPass4Abort(state.shared);
       break;
     }
-    ++state.runningLineNumber;
+    ++state.shared.runningLineNumber;
   }
-  state.sourceLineCount = processed;
+  state.shared.sourceLineCount = processed;
   return errors;
 }
 
@@ -256,8 +256,8 @@ int RunLines(AssemblyState& state, const WorkFile& work, const PassRule& rule) {
 // it; false when the pass reported an error.
 bool RunAddressPass(AssemblyState& state, const WorkFile& work, int pass, int32_t* warningsBefore) {
   ResetForPass(state, pass);
-  AnnouncePass(state, pass);
-  *warningsBefore = state.warningCount;
+  AnnouncePass(state.shared, pass);
+  *warningsBefore = state.shared.warningCount;
   return RunLines(state, work, RuleOf(pass)) == 0;
 }
 
@@ -266,30 +266,30 @@ bool RunAddressPass(AssemblyState& state, const WorkFile& work, int pass, int32_
 bool RunPass2(AssemblyState& state, const WorkFile& work) {
   int32_t warningsBefore = 0;
   if (!RunAddressPass(state, work, 2, &warningsBefore)) return false;
-  if (!(state.lineFlags & LF_END_SEEN)) {
-    ReportMissingEnd(state);
-    ++state.warningCount;
+  if (!(state.shared.lineFlags & LF_END_SEEN)) {
+    ReportMissingEnd(state.shared);
+    ++state.shared.warningCount;
   }
-  state.symbols.count = CountSymbols(state.symbols, state.sortSymbolsByName);
-  if (!state.titleDirectiveText.empty()) state.titleText += state.titleDirectiveText;
-  state.titleText += "\n";
+  state.symbols.count = CountSymbols(state.symbols, state.shared.sortSymbolsByName);
+  if (!state.shared.titleDirectiveText.empty()) state.shared.titleText += state.shared.titleDirectiveText;
+  state.shared.titleText += "\n";
   SetUpReferenceSlots(state.symbols);
-  if (!(state.lineFlags & LF_ORIGIN_SET)) {
-    ReportMissingOrigin(state);
-    ++state.warningCount;
+  if (!(state.shared.lineFlags & LF_ORIGIN_SET)) {
+    ReportMissingOrigin(state.shared);
+    ++state.shared.warningCount;
   }
   // The warnings' log forms ended the pass's line already.
-  if (state.warningCount == warningsBefore) LogPassOk(state);
+  if (state.shared.warningCount == warningsBefore) LogPassOk(state.shared);
   return true;
 }
 
 bool RunPass3(AssemblyState& state, const WorkFile& work) {
   int32_t warningsBefore = 0;
   if (!RunAddressPass(state, work, 3, &warningsBefore)) return false;
-  if (state.warningCount == warningsBefore) {
-    LogPassOk(state);
+  if (state.shared.warningCount == warningsBefore) {
+    LogPassOk(state.shared);
   } else {
-    LogPassEnd(state);
+    LogPassEnd(state.shared);
   }
   return true;
 }
@@ -298,36 +298,36 @@ bool RunPass3(AssemblyState& state, const WorkFile& work) {
 // of errors it reported.
 int RunPass4(AssemblyState& state, const WorkFile& work) {
   ResetForPass(state, 4);
-  AnnouncePass(state, 4);
-  OpenOutput(state, state.pages.listing, DerivedName(state, ".lst"));
-  OpenOutput(state, state.object.rawFile, DerivedName(state, ".h6x"));
-  BeginObjectRecords(state, state.object, work.lines.size());
-  StartListing(state, state.pages);
+  AnnouncePass(state.shared, 4);
+  OpenOutput(state.shared, state.pages.listing, DerivedName(state, ".lst"));
+  OpenOutput(state.shared, state.object.rawFile, DerivedName(state, ".h6x"));
+  BeginObjectRecords(state.shared, state.object, work.lines.size());
+  StartListing(state.shared, state.pages);
   return RunLines(state, work, RuleOf(4));
 }
 
 // The end of a completed run, in its fixed order. "OK" closes pass 4 in the
 // log only when it reported neither a warning nor an error.
 void FinishRun(AssemblyState& state, int pass4Errors) {
-  EndObjectRecords(state, state.object);
-  if (state.warningCount == 0 && pass4Errors == 0) LogRunOk(state);
-  WriteTitleLine(state);
-  WriteObjectDump(state, state.object, state.baseName);
-  if (state.optionFlags & OPT_INTHEX) WriteIntelHexFile(state, state.object, state.baseName);
-  if (state.optionFlags & OPT_MOTSREC) WriteMotorolaFile(state, state.object, state.baseName);
-  if (state.optionFlags & OPT_MOSHEX) WriteMosTechnologyFile(state, state.object, state.baseName);
-  if (state.optionFlags & OPT_ROM) RunRomStep(state, state.object, state.baseName);
+  EndObjectRecords(state.shared, state.object);
+  if (state.shared.warningCount == 0 && pass4Errors == 0) LogRunOk(state.shared);
+  WriteTitleLine(state.shared);
+  WriteObjectDump(state.shared, state.object, state.shared.baseName);
+  if (state.shared.optionFlags & OPT_INTHEX) WriteIntelHexFile(state.shared, state.object, state.shared.baseName);
+  if (state.shared.optionFlags & OPT_MOTSREC) WriteMotorolaFile(state.shared, state.object, state.shared.baseName);
+  if (state.shared.optionFlags & OPT_MOSHEX) WriteMosTechnologyFile(state.shared, state.object, state.shared.baseName);
+  if (state.shared.optionFlags & OPT_ROM) RunRomStep(state.shared, state.object, state.shared.baseName);
   // The files the command line asks for.
-  const RunOptions& options = state.options;
-  if (!options.prgFile.empty()) WritePrgFile(state, state.object, options.prgFile);
-  if (!options.mapFile.empty()) WriteMemoryMap(state, state.object, state.symbols, options.mapFile);
-  if (!options.mapSvgFile.empty()) WriteMemoryMapSvg(state, state.object, state.symbols, options.mapSvgFile);
-  if (!options.labelsFile.empty()) WriteLabelFile(state, state.symbols, options.labelsFile);
-  DeleteWorkFile(state);
-  WriteRunStatistics(state, state.pages, RunFigures{state.symbols, state.anonymous, state.object, state.usage});
-  if (state.optionFlags & OPT_XREF) WriteCrossReference(state, state.pages, state.symbols);
+  const RunOptions& options = state.shared.options;
+  if (!options.prgFile.empty()) WritePrgFile(state.shared, state.object, options.prgFile);
+  if (!options.mapFile.empty()) WriteMemoryMap(state.shared, state.object, state.symbols, options.mapFile);
+  if (!options.mapSvgFile.empty()) WriteMemoryMapSvg(state.shared, state.object, state.symbols, options.mapSvgFile);
+  if (!options.labelsFile.empty()) WriteLabelFile(state.shared, state.symbols, options.labelsFile);
+  DeleteWorkFile(state.shared);
+  WriteRunStatistics(state.shared, state.pages, RunFigures{state.symbols, state.anonymous, state.object, state.usage});
+  if (state.shared.optionFlags & OPT_XREF) WriteCrossReference(state.shared, state.pages, state.symbols);
   ReleaseReferenceList(state.symbols);
-  if (state.optionFlags & OPT_STATS) WriteOpcodeSummary(state, state.usage);
+  if (state.shared.optionFlags & OPT_STATS) WriteOpcodeSummary(state.shared, state.usage);
 }
 
 // The end of every run that got as far as its outputs: every completed
@@ -336,17 +336,17 @@ void FinishRun(AssemblyState& state, int pass4Errors) {
 // With --depfile, once every source is known, the dependency file is written
 // first, naming the files of the run.
 void EndRun(AssemblyState& state, bool withDepfile) {
-  if (withDepfile && state.files.expanded && !state.options.depFile.empty()) WriteDepFile(state, state.options.depFile);
+  if (withDepfile && state.shared.files.expanded && !state.shared.options.depFile.empty()) WriteDepFile(state.shared, state.shared.options.depFile);
   // From the first rename to the log's, a signal waits: the run commits its
   // files together, the log with them.
   HoldInterrupts();
-  CommitOutputs(state);
-  if (OutIsOpen(state.log)) {
-    LogFileFailures(state);
-    CloseOutput(state, state.log);
-    CommitOutputs(state);
+  CommitOutputs(state.shared);
+  if (OutIsOpen(state.shared.log)) {
+    LogFileFailures(state.shared);
+    CloseOutput(state.shared, state.shared.log);
+    CommitOutputs(state.shared);
   }
-  ReleaseWorkFile(state);
+  ReleaseWorkFile(state.shared);
   ReleaseInterrupts();
 }
 
@@ -355,12 +355,12 @@ void EndRun(AssemblyState& state, bool withDepfile) {
 // needs memory: what it writes has its room already.
 int EndOutOfMemory(AssemblyState& state) {
   ReleaseRunBuffers(state);
-  ReportOutOfMemory(state);
+  ReportOutOfMemory(state.shared);
   OutDiscard(state.pages.listing);
   OutDiscard(state.object.rawFile);
   OutDiscard(state.pages.crossReference);
-  DiscardOutputs(state);
-  DeleteWorkFile(state);
+  DiscardOutputs(state.shared);
+  DeleteWorkFile(state.shared);
   EndRun(state, false);
   return 1;
 }
@@ -375,38 +375,38 @@ int Assemble(AssemblyState& state) {
   // kept for the passes, which need not read the file back. The work file is
   // created once the expansion knows every file it read, so that it can never
   // replace one of them.
-  state.includeLevel = 0;
-  state.maxIncludeLevel = 0;
-  for (int32_t& n : state.levelLineNumbers) n = 0;
-  if (!CheckWorkFileName(state, workName)) return 1;
-  PlanRunMemory(state, work, state.sourcePath);
-  ExpandResult expanded = ExpandIncludes(state, state.sourcePath, state.sourcePath, 0, work);
+  state.shared.includeLevel = 0;
+  state.shared.maxIncludeLevel = 0;
+  for (int32_t& n : state.shared.levelLineNumbers) n = 0;
+  if (!CheckWorkFileName(state.shared, workName)) return 1;
+  PlanRunMemory(state, work, state.shared.sourcePath);
+  ExpandResult expanded = ExpandIncludes(state.shared, state.shared.sourcePath, state.shared.sourcePath, 0, work);
   if (expanded.failure != EXPAND_OK) {
-    ReportExpandFailure(state, expanded);
+    ReportExpandFailure(state.shared, expanded);
     // No work file is left, not even one that a killed run left.
-    RemoveStaleWorkFile(state, workName);
+    RemoveStaleWorkFile(state.shared, workName);
     return 1;
   }
-  state.files.expanded = true;
+  state.shared.files.expanded = true;
   OutFile workOut;
-  if (!CreateWorkFile(state, workOut, workName)) return 1;
+  if (!CreateWorkFile(state.shared, workOut, workName)) return 1;
   WriteWorkText(workOut, work);
   if (!OutClose(workOut)) {
-    ReportFileProblem(state, FILE_CANNOT_CREATE, workName);
-    DeleteWorkFile(state);
+    ReportFileProblem(state.shared, FILE_CANNOT_CREATE, workName);
+    DeleteWorkFile(state.shared);
     return 1;
   }
   EndWorkLines(work);
 
-  if (!OpenOutput(state, state.log, DerivedName(state, ".log"))) {
-    DeleteWorkFile(state);
+  if (!OpenOutput(state.shared, state.shared.log, DerivedName(state, ".log"))) {
+    DeleteWorkFile(state.shared);
     return 1;
   }
   std::time_t when = 0;
   bool fixed = SourceDateEpoch(&when);
   if (!fixed) when = std::time(nullptr);
-  BuildTitleText(state, when, fixed);
-  OutWrite(state.log, state.titleText.data(), state.titleText.size());
+  BuildTitleText(state.shared, when, fixed);
+  OutWrite(state.shared.log, state.shared.titleText.data(), state.shared.titleText.size());
 
   if (!RunPass1(state, work)) return FailRun(state);
   // Every symbol is entered now: a line decoded once and an expression lexed
@@ -415,11 +415,11 @@ int Assemble(AssemblyState& state) {
   if (!RunPass2(state, work)) return FailRun(state);
   if (!RunPass3(state, work)) return FailRun(state);
   int pass4Errors = RunPass4(state, work);
-  if (state.outOfMemory) return EndOutOfMemory(state);
+  if (state.shared.outOfMemory) return EndOutOfMemory(state);
   FinishRun(state, pass4Errors);
   // A completed run whose pass 4 reported an error did not succeed, although
   // every output is written.
-  return state.outputFailed || pass4Errors > 0 ? 1 : 0;
+  return state.shared.outputFailed || pass4Errors > 0 ? 1 : 0;
 }
 
 // The passes and outputs, once sourcePath and baseName are set; then every
@@ -428,7 +428,7 @@ int Assemble(AssemblyState& state) {
 int RunPasses(AssemblyState& state) {
   int status = Assemble(state);
   EndRun(state, true);
-  return state.outputFailed ? 1 : status;
+  return state.shared.outputFailed ? 1 : status;
 }
 
 // One word from the prompt's input: leading blanks skipped, up to the next blank.
@@ -457,57 +457,57 @@ bool SourceReadable(AssemblyState& state, const std::string& path) {
   if (f == nullptr && errno == ENOMEM) throw std::bad_alloc();
   if (f == nullptr) return false;
   std::fclose(f);
-  RecordSourceFile(state, info.identity);
+  RecordSourceFile(state.shared, info.identity);
   return true;
 }
 
 int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {
   std::string name;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    WriteUsage(state);
+    WriteUsage(state.shared);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    WriteVersion(state);
+    WriteVersion(state.shared);
     return 0;
   }
   if (argc <= 1) {
-    WritePrompt(state);
+    WritePrompt(state.shared);
     name = ReadPromptWord(input);
   } else if (argc == 2) {
     name = argv[1];
   } else {
     const int parsed = ParseOptions(state, argc, argv);
     if (parsed == kOptionNeedsValue) {
-      ReportOptionNeedsValue(state, state.options.refused);
+      ReportOptionNeedsValue(state.shared, state.shared.options.refused);
       return 1;
     }
     if (parsed == kBadDefine) {
-      ReportBadDefine(state, state.options.refused);
+      ReportBadDefine(state.shared, state.shared.options.refused);
       return 1;
     }
     // The one-line diagnostics go to standard error from here on.
-    if (state.options.diagnostics != DIAGNOSTICS_NONE) OutAttach(state.diagnostics, state.errorStream);
+    if (state.shared.options.diagnostics != DIAGNOSTICS_NONE) OutAttach(state.shared.diagnostics, state.shared.errorStream);
     if (parsed != kOptionsAccepted) {
-      ReportUnknownOption(state);
+      ReportUnknownOption(state.shared);
       return 1;
     }
-    name = state.commandLineName;
+    name = state.shared.commandLineName;
   }
   if (!ResolveSourceName(state, name)) {
-    ReportBadExtension(state);
+    ReportBadExtension(state.shared);
     return 1;
   }
-  ReserveRunFiles(state);
-  if (!SourceReadable(state, state.sourcePath)) {
-    ReportFileProblem(state, FILE_CANNOT_OPEN, state.sourcePath);
+  ReserveRunFiles(state.shared);
+  if (!SourceReadable(state, state.shared.sourcePath)) {
+    ReportFileProblem(state.shared, FILE_CANNOT_OPEN, state.shared.sourcePath);
     return 1;
   }
   // -o: every file of the run goes into that folder, made when missing.
-  if (!state.options.outputDirectory.empty()) {
+  if (!state.shared.options.outputDirectory.empty()) {
     PlaceInOutputDirectory(state);
-    ReserveRunFiles(state);
-    if (!CreateOutputDirectory(state, state.options.outputDirectory)) return 1;
+    ReserveRunFiles(state.shared);
+    if (!CreateOutputDirectory(state.shared, state.shared.options.outputDirectory)) return 1;
   }
   ResetAnonymousLabels(state.anonymous, state.anonymous.capacity);
   return RunPasses(state);
@@ -516,8 +516,8 @@ int RunWithState(AssemblyState& state, int argc, const char* const* argv, std::F
 }  // namespace
 
 void EnterPass(AssemblyState& state, int pass) {
-  state.pass = &RuleOf(pass);
-  state.referenceMode = state.pass->references;
+  state.shared.pass = &RuleOf(pass);
+  state.shared.referenceMode = state.shared.pass->references;
 }
 
 int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::FILE* input) {
@@ -532,8 +532,8 @@ int RunAssembler(AssemblyState& state, int argc, const char* const* argv, std::F
   } catch (const std::length_error&) {
     status = EndOutOfMemory(state);
   }
-  OutFlush(state.console);
-  OutFlush(state.diagnostics);
+  OutFlush(state.shared.console);
+  OutFlush(state.shared.diagnostics);
   EndGuardedRun();
   return status;
 }
@@ -547,11 +547,11 @@ int RunOrvikWithErrors(int argc, const char* const* argv, std::FILE* input, std:
   // run ends as any run without memory does (no file exists yet).
   try {
     std::unique_ptr<AssemblyState> state(new AssemblyState());
-    OutAttach(state->console, console);
-    state->errorStream = errors;
+    OutAttach(state->shared.console, console);
+    state->shared.errorStream = errors;
     int status = RunAssembler(*state, argc, argv, input);
-    OutClose(state->console);
-    OutClose(state->diagnostics);
+    OutClose(state->shared.console);
+    OutClose(state->shared.diagnostics);
     return status;
   } catch (const std::bad_alloc&) {
     std::fputs("ERROR! Not enough memory.\n", console);

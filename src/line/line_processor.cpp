@@ -20,13 +20,13 @@ ErrorCode AssignOrigin(AssemblyState& state, const PassLine& line, const char* a
   const char* p = SkipBlanks(at + 1);
   if (*p != '=') return ERR_SYNTAX;
   p = SkipBlanks(p + 1);
-  state.lineFlags |= LF_SHOW_ADDRESS;
+  state.shared.lineFlags |= LF_SHOW_ADDRESS;
   std::string buffer;
-  const char* operand = ReplaceLocationStar(state, p, buffer);
+  const char* operand = ReplaceLocationStar(state.shared, p, buffer);
   int32_t value = 0;
   ErrorCode code = EvaluateExpression(EvaluationOf(state), line, operand, &value);
-  state.locationCounter = value;
-  state.lineFlags |= LF_ORIGIN_SET;
+  state.shared.locationCounter = value;
+  state.shared.lineFlags |= LF_ORIGIN_SET;
   return code;
 }
 
@@ -66,20 +66,20 @@ void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line)
 }
 
 ErrorCode RunLine(AssemblyState& state, const PassLine& passLine, const DecodedLine& line) {
-  state.lineIsInstruction = false;
+  state.shared.lineIsInstruction = false;
   if (line.kind == LINE_EMPTY || line.kind == LINE_PENDING) return ERR_NONE;
   if (line.kind == LINE_UNKNOWN_LABEL) return ERR_SYNTAX;  // nothing else on the line is processed
 
   if (line.labelId >= 0) {
     int32_t index = SymbolIndexOfId(state.symbols, line.labelId);
     SymbolEntry& entry = state.symbols.entries[static_cast<std::size_t>(index)];
-    entry.listingLine = state.listingLineNumber;
-    entry.sourceLine = state.sourceLineNumber;
-    state.currentLabel = index;
-    SetSymbolAddress(state.symbols, state, index, state.locationCounter);
-    state.lineFlags |= LF_SHOW_ADDRESS;
+    entry.listingLine = state.shared.listingLineNumber;
+    entry.sourceLine = state.shared.sourceLineNumber;
+    state.shared.currentLabel = index;
+    SetSymbolAddress(state.symbols, state.shared, index, state.shared.locationCounter);
+    state.shared.lineFlags |= LF_SHOW_ADDRESS;
   } else if (line.anonymousLabel) {
-    RecordAnonymousLabel(state.anonymous, state, state.locationCounter);
+    RecordAnonymousLabel(state.anonymous, state.shared, state.shared.locationCounter);
   }
 
   const char* rest = passLine.text + line.restOffset;
@@ -208,7 +208,7 @@ LineDetail DiagnosticDetail(AssemblyState& state, const PassLine& passLine, Erro
       return detail;
     }
   }
-  if (code == ERR_BRANCH_RANGE) detail.branchOffset = state.branchOffset;
+  if (code == ERR_BRANCH_RANGE) detail.branchOffset = state.shared.branchOffset;
   if (code == ERR_MNEMONIC_LABEL) detail.column = 1;
   if (operand != 0 && (code == ERR_BRANCH_RANGE || code == ERR_INVALID_OPCODE || code == ERR_WRONG_SIZE ||
                        code == ERR_INDIRECT_CROSSES_PAGE || code == ERR_SYMBOL_NOT_FOUND || code == ERR_BYTE_RANGE ||
@@ -227,7 +227,7 @@ bool LineChangedAnEarlyValue(AssemblyState& state, const PassLine& passLine, con
   const DecodedLine line = DecodedFormOf(state, passLine);
   if (line.anonymousLabel && anonymous) return true;
   if (line.labelId < 0 && !IsEquLine(line)) return false;
-  if (state.currentLabel < 0 || !SymbolChangedAfterEarlyRead(state.symbols, state.currentLabel)) return false;
+  if (state.shared.currentLabel < 0 || !SymbolChangedAfterEarlyRead(state.symbols, state.shared.currentLabel)) return false;
   return LastSettingLine(state, work, next);
 }
 
@@ -243,7 +243,7 @@ ErrorCode ProcessLine(AssemblyState& state, const PassLine& line) {
   // The trailing rule: a line's reading notes where its operands end; a kept
   // line is read so on its first reading only, and its decoded form keeps
   // what it found.
-  const bool note = ((state.options.strictRules | state.options.warnRules) & STRICT_TRAILING) != 0;
+  const bool note = ((state.shared.options.strictRules | state.shared.options.warnRules) & STRICT_TRAILING) != 0;
   DecodedLine* kept = KeptLineOf(state.program, line);
   if (kept != nullptr && kept->kind != LINE_PENDING) return RunLine(state, line, *kept);
   DecodedLine decoded;

@@ -22,7 +22,7 @@ std::size_t PlannedBytes(uint64_t bytes) {
 void PlanRunMemory(AssemblyState& state, WorkFile& work, const std::string& sourcePath) {
   const PathInfo info = QueryPath(sourcePath);
   const uint64_t bytes = info.kind == PATH_REGULAR ? info.size : 0;
-  RunMemory& memory = state.runMemory;
+  RunMemory& memory = state.shared.runMemory;
   // The plan for the files the source includes, which the expansion counts
   // as it opens them: its size per KiB, drawn through a source of 64 MiB
   // (the work file's room grows no further ahead).
@@ -39,6 +39,6 @@ void ReleaseRunBuffers(AssemblyState& state) {
   state.anonymous = AnonymousLabelTable{};
   state.object.rows = RunVector<DumpRow>{};
   ReleaseProgram(state.program);
-  state.lineCode.clear();
-  state.lineCode.shrink_to_fit();
+  state.shared.lineCode.clear();
+  state.shared.lineCode.shrink_to_fit();
 }

@@ -8,10 +8,10 @@ std::size_t ProgramBytes(std::size_t lines) { return lines * sizeof(DecodedLine)
 void StartProgram(AssemblyState& state, std::size_t lines) {
   DecodedProgram& program = state.program;
   const std::size_t kept = program.afresh ? 0 : lines;
-  program.lines = RunVector<DecodedLine>(RunAllocator<DecodedLine>(state.runMemory));
+  program.lines = RunVector<DecodedLine>(RunAllocator<DecodedLine>(state.shared.runMemory));
   program.lines.reserve(kept);  // filled as pass 2 reads the lines, in order
   program.lineCount = kept;
-  StartTokenCache(program.tokens, state.runMemory, kept);
+  StartTokenCache(program.tokens, state.shared.runMemory, kept);
 }
 
 void ReleaseProgram(DecodedProgram& program) {
@@ -22,7 +22,7 @@ void ReleaseProgram(DecodedProgram& program) {
 
 bool NextPassLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line) {
   if (!NextWorkLine(work, cursor, line)) return false;
-  EnterLine(state, line);
+  EnterLine(state.shared, line);
   DecodedProgram& program = state.program;
   const std::size_t index = static_cast<std::size_t>(line.index);
   if (index < program.lineCount) {

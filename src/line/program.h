@@ -47,7 +47,6 @@ struct DecodedProgram {
   bool afresh = false;
 };
 
-
 // Keeps the decoded form of each of the work file's `lines` lines, and the
 // tokens of their expressions, as the lines are first read from now on;
 // nothing when the program is read afresh. Pass 1 must be over, so that

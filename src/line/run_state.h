@@ -10,7 +10,10 @@
 #include "symbols/anonymous.h"
 #include "symbols/symbols.h"
 
-struct AssemblyState : SharedState {
+struct AssemblyState {
+  // First, so that it goes last: the run's memory blocks in it outlive every
+  // buffer of the parts that lies in them.
+  SharedState shared;
   SymbolTable symbols;
   AnonymousLabelTable anonymous;
   ExprState expr;
@@ -21,4 +24,4 @@ struct AssemblyState : SharedState {
 };
 
 // What evaluating an expression of the state's run reads and changes.
-inline Evaluation EvaluationOf(AssemblyState& state) { return Evaluation{state, state.symbols, state.expr}; }
+inline Evaluation EvaluationOf(AssemblyState& state) { return Evaluation{state.shared, state.symbols, state.expr}; }

@@ -6,7 +6,6 @@
 #include "common/state.h"
 #include "objout/object_file.h"
 
-
 // Each writes baseName + ".hex", ".mot" or ".mos" from the rows of the
 // object dump (object): one data record per row, then the end record.
 // An output that cannot be written is reported on the console and sets

@@ -7,7 +7,6 @@
 #include "common/state.h"
 #include "objout/object_file.h"
 
-
 inline constexpr uint32_t kAddressSpace = 65536;
 
 // The dump rows laid over the 64 KiB, their addresses taken modulo 65536 as

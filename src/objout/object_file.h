@@ -9,7 +9,6 @@
 #include "common/run_memory.h"
 #include "common/state.h"
 
-
 // The most object code a run keeps: beyond it every text made from it would
 // pass the size limit of an output many times over.
 inline constexpr uint64_t kMaxObjectBytes = uint64_t{512} << 20;
@@ -42,7 +41,6 @@ struct ObjectOutput {
   int32_t highestAddress = kHighestAddressStart;
   OutFile rawFile;
 };
-
 
 // Starts the object records of pass 4, once object.rawFile is open (or could
 // not be created): the rows of the object data start empty, with room for

@@ -6,7 +6,6 @@
 #include "common/state.h"
 #include "objout/object_file.h"
 
-
 inline constexpr int32_t kRomImageCapacity = 32768;
 
 // The log line, the two size warnings (each counted in state.warningCount),

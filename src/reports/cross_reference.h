@@ -5,7 +5,6 @@
 #include "reports/listing.h"
 #include "symbols/symbols.h"
 
-
 // Writes baseName + ".xrf", paginated like the listing, with the column
 // headers added to titleText. Reports "Unable to create %s.\n" and sets
 // state.outputFailed when it cannot be written.

@@ -5,7 +5,6 @@
 
 #include "common/state.h"
 
-
 // Writes `name`: one rule whose targets are the files the run writes (its
 // completed outputs and the log, not the work file nor `name` itself) and
 // whose prerequisites are the source and every file it included, as opened,

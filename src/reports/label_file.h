@@ -6,7 +6,6 @@
 #include "common/state.h"
 #include "symbols/symbols.h"
 
-
 // Writes `name`: a line "al C:XXXX .NAME" per symbol (four upper-case
 // hexadecimal digits, the name as the symbol table keeps it), sorted by
 // value, then by name.

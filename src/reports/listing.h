@@ -8,7 +8,6 @@
 #include "expr/lexer.h"
 #include "expr/pass_line.h"
 
-
 // The listing and the cross-reference file, and the page the report being
 // written stands on: both are paginated by the same machinery.
 struct ListingPages {

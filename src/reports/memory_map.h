@@ -7,7 +7,6 @@
 #include "objout/object_file.h"
 #include "symbols/symbols.h"
 
-
 // Writes `name`: the title line, then each run of consecutive addresses that
 // received code, as "$LLLL-$HHHH  N bytes  LABEL" (the label at the run's
 // first address or the nearest one before it), then the free ranges within

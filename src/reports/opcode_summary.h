@@ -6,7 +6,6 @@
 #include "common/state.h"
 #include "cpu6502/encoder.h"
 
-
 void ClearOpcodeUsage(OpcodeUsage& usage);
 void WriteOpcodeSummary(SharedState& state, const OpcodeUsage& usage);
 // Exchange sorts of the order array; their tie order is part of the output.

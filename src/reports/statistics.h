@@ -17,7 +17,6 @@ struct RunFigures {
   const OpcodeUsage& usage;
 };
 
-
 // "TITLE: %s\n" in the log with the stored TITLE text, written as data; nothing
 // when no TITLE was given.
 void WriteTitleLine(SharedState& state);

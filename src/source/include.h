@@ -9,7 +9,6 @@
 #include "common/state.h"
 #include "source/work_file.h"
 
-
 inline constexpr int32_t kMaxLinesPerFile = 99999;
 // The directive word a line is searched for, and its length.
 inline constexpr char kIncludeWord[] = ".INCLUDE";

@@ -11,7 +11,6 @@
 #include "common/state.h"
 #include "expr/pass_line.h"
 
-
 // Every work-file line starts with a tag of this many characters: a blank,
 // six digits and a blank for the main file; 'i', the level and five digits
 // and a blank for a file included at that level.

@@ -58,7 +58,7 @@ TEST(AnonymousLabels, SearchAgreesWithAScanFromTheStart) {
           default: address += static_cast<int32_t>(random() % 8); break;
         }
         int32_t position = state.anonymous.count;
-        bool stored = RecordAnonymousLabel(state.anonymous, state, address);
+        bool stored = RecordAnonymousLabel(state.anonymous, state.shared, address);
         EXPECT_EQ(stored, position < state.anonymous.capacity);
         if (stored) {
           if (static_cast<std::size_t>(position) >= model.size()) model.resize(static_cast<std::size_t>(position) + 1, 0);

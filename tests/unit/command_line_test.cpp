@@ -65,15 +65,15 @@ TEST(ParseOptions, OptionsWithAValue) {
     std::string shown;
     auto state = std::make_unique<AssemblyState>();
     EXPECT_EQ(Parse(*state, c.args, &shown), c.result) << shown;
-    EXPECT_EQ(state->options.refused, c.refused) << shown;
+    EXPECT_EQ(state->shared.options.refused, c.refused) << shown;
     if (c.result != 0) continue;
-    EXPECT_EQ(state->options.includeDirectories, c.includeDirectories) << shown;
+    EXPECT_EQ(state->shared.options.includeDirectories, c.includeDirectories) << shown;
     std::string defines;
-    for (const CommandLineDefine& d : state->options.defines)
+    for (const CommandLineDefine& d : state->shared.options.defines)
       defines += (defines.empty() ? "" : ",") + d.name + "=" + std::to_string(d.value);
     EXPECT_EQ(defines, c.defines) << shown;
-    EXPECT_EQ(state->options.outputDirectory, c.outputDirectory) << shown;
-    EXPECT_EQ(state->commandLineName, "prog") << shown;
+    EXPECT_EQ(state->shared.options.outputDirectory, c.outputDirectory) << shown;
+    EXPECT_EQ(state->shared.commandLineName, "prog") << shown;
   }
 }
 
@@ -118,7 +118,7 @@ TEST(ParseOptions, Table) {
     EXPECT_EQ(Parse(*state, c.args, &shown), c.result) << shown;
     EXPECT_EQ(state->symbols.capacity, c.symbols) << shown;
     EXPECT_EQ(state->anonymous.capacity, c.anonymous) << shown;
-    EXPECT_EQ(state->commandLineName, c.name) << shown;
+    EXPECT_EQ(state->shared.commandLineName, c.name) << shown;
   }
 }
 
@@ -165,8 +165,8 @@ TEST(ResolveSourceName, Table) {
     auto state = std::make_unique<AssemblyState>();
     EXPECT_EQ(ResolveSourceName(*state, c.typed), c.accepted) << c.typed;
     if (!c.accepted) continue;
-    EXPECT_EQ(state->sourcePath, c.sourcePath) << c.typed;
-    EXPECT_EQ(state->baseName, c.baseName) << c.typed;
+    EXPECT_EQ(state->shared.sourcePath, c.sourcePath) << c.typed;
+    EXPECT_EQ(state->shared.baseName, c.baseName) << c.typed;
   }
 }
 

@@ -32,14 +32,14 @@ AssemblyState NewState(int pass, int32_t location) {
   ResetSymbols(state.symbols, state.symbols.capacity);
   for (const auto& l : kLabels) {
     EXPECT_EQ(DefineSymbol(state.symbols, l.name, 1).code, ERR_NONE) << l.name;
-    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, l.name), l.value);
+    SetSymbolValue(state.symbols, state.shared, FindSymbol(state.symbols, l.name), l.value);
   }
   EnterPass(state, pass);
-  state.locationCounter = location;
-  state.lineStartAddress = location;
-  state.optionFlags = OPT_LIST;
-  OutMemory(state.console);
-  OutMemory(state.log);
+  state.shared.locationCounter = location;
+  state.shared.lineStartAddress = location;
+  state.shared.optionFlags = OPT_LIST;
+  OutMemory(state.shared.console);
+  OutMemory(state.shared.log);
   return state;
 }
 
@@ -51,7 +51,7 @@ uint16_t ValueOf(const AssemblyState& state, const char* name) {
 std::vector<int> Repeat(int count, int byte) { return std::vector<int>(static_cast<std::size_t>(count), byte); }
 
 std::vector<int> Bytes(const AssemblyState& state) {
-  return std::vector<int>(state.lineCode.begin(), state.lineCode.begin() + state.lineCodeLength);
+  return std::vector<int>(state.shared.lineCode.begin(), state.shared.lineCode.begin() + state.shared.lineCodeLength);
 }
 
 // The test name of a directive line; every table line starts with the '.',
@@ -87,7 +87,7 @@ TEST(LookUpDirective, EveryNameDispatches) {
   }
   AssemblyState state = NewState(3, kStart);
   EXPECT_EQ(Dispatch(state, ".XYZ 1\n"), ERR_UNKNOWN_DIRECTIVE);
-  EXPECT_EQ(state.lineFlags, 0u);
+  EXPECT_EQ(state.shared.lineFlags, 0u);
 }
 
 // The names of one directive do the same: the same bytes, location, flags and code.
@@ -103,8 +103,8 @@ TEST(LookUpDirective, AliasesGiveTheSameResult) {
         AssemblyState other = NewState(3, kStart);
         EXPECT_EQ(Dispatch(other, std::string(".") + names[i] + operand), code) << names[i];
         EXPECT_EQ(Bytes(other), Bytes(first)) << names[i];
-        EXPECT_EQ(other.locationCounter, first.locationCounter) << names[i];
-        EXPECT_EQ(other.lineFlags, first.lineFlags) << names[i];
+        EXPECT_EQ(other.shared.locationCounter, first.shared.locationCounter) << names[i];
+        EXPECT_EQ(other.shared.lineFlags, first.shared.lineFlags) << names[i];
       }
     }
   }
@@ -164,10 +164,10 @@ TEST_P(DataDirective, BytesLocationFlagsAndCode) {
   std::string line = c.line;
   EXPECT_EQ(Dispatch(state, line), c.code);
   EXPECT_EQ(Bytes(state), c.bytes);
-  EXPECT_EQ(state.locationCounter - kStart, c.advance);
-  EXPECT_EQ(state.lineFlags, c.flags);
-  EXPECT_EQ(state.lineStartAddress, kStart);
-  EXPECT_FALSE(state.lineIsInstruction);
+  EXPECT_EQ(state.shared.locationCounter - kStart, c.advance);
+  EXPECT_EQ(state.shared.lineFlags, c.flags);
+  EXPECT_EQ(state.shared.lineStartAddress, kStart);
+  EXPECT_FALSE(state.shared.lineIsInstruction);
 }
 
 std::string Quoted(char delimiter, int length) {
@@ -291,7 +291,7 @@ TEST(DataDirective, SkipsAreNoInstructions) {
   AssemblyState state = NewState(4, kStart);
   ASSERT_EQ(Dispatch(state, ".SKIPB\n"), ERR_NONE);
   ASSERT_EQ(Dispatch(state, ".SKIPW\n"), ERR_NONE);
-  EXPECT_FALSE(state.lineIsInstruction);
+  EXPECT_FALSE(state.shared.lineIsInstruction);
   for (int op = 0; op < 256; ++op) EXPECT_EQ(state.usage.counts[op], 0) << op;
 }
 
@@ -312,14 +312,14 @@ class Equ : public ::testing::TestWithParam<EquCase> {};
 TEST_P(Equ, SetsTheCurrentLabelWhateverTheCode) {
   const EquCase& c = GetParam();
   AssemblyState state = NewState(3, c.location);
-  state.currentLabel = FindSymbol(state.symbols, "LABEL");
-  state.lineFlags = LF_SHOW_ADDRESS | LF_ORIGIN_SET;  // as the label line and an earlier ORG left them
+  state.shared.currentLabel = FindSymbol(state.symbols, "LABEL");
+  state.shared.lineFlags = LF_SHOW_ADDRESS | LF_ORIGIN_SET;  // as the label line and an earlier ORG left them
   EXPECT_EQ(Dispatch(state, c.line), c.code);
   EXPECT_EQ(ValueOf(state, "LABEL"), c.value);
   EXPECT_EQ(ValueOf(state, "OTHER"), 88);
-  EXPECT_EQ(state.lineFlags, LF_ORIGIN_SET);  // the listing shows the value, not an address
-  EXPECT_EQ(state.locationCounter, c.location);
-  EXPECT_EQ(state.lineCodeLength, 0);
+  EXPECT_EQ(state.shared.lineFlags, LF_ORIGIN_SET);  // the listing shows the value, not an address
+  EXPECT_EQ(state.shared.locationCounter, c.location);
+  EXPECT_EQ(state.shared.lineCodeLength, 0);
 }
 
 const EquCase kEquCases[] = {
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Equ, ::testing::ValuesIn(kEquCases),
 
 TEST(EquDirective, OnALineWithoutLabelSetsTheMostRecentLabel) {
   AssemblyState state = NewState(3, kStart);
-  state.currentLabel = FindSymbol(state.symbols, "OTHER");
+  state.shared.currentLabel = FindSymbol(state.symbols, "OTHER");
   EXPECT_EQ(Dispatch(state, ".EQU 9\n"), ERR_NONE);
   EXPECT_EQ(ValueOf(state, "OTHER"), 9);
   EXPECT_EQ(ValueOf(state, "LABEL"), 77);
@@ -356,10 +356,10 @@ TEST(EquDirective, OnALineWithoutLabelSetsTheMostRecentLabel) {
 
 TEST(EquDirective, BeforeAnyLabelLineSetsNothing) {
   AssemblyState state = NewState(2, kStart);
-  ASSERT_EQ(state.currentLabel, -1);
+  ASSERT_EQ(state.shared.currentLabel, -1);
   EXPECT_EQ(Dispatch(state, ".EQU 9\n"), ERR_SYNTAX);
   for (const auto& l : kLabels) EXPECT_EQ(ValueOf(state, l.name), l.value) << l.name;
-  EXPECT_EQ(state.locationCounter, kStart);
+  EXPECT_EQ(state.shared.locationCounter, kStart);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,10 +386,10 @@ TEST_P(Location, AddressesBytesAndFlags) {
   const LocationCase& c = GetParam();
   AssemblyState state = NewState(c.pass, c.start);
   EXPECT_EQ(Dispatch(state, c.line), c.code);
-  EXPECT_EQ(state.lineStartAddress, c.lineStart);
-  EXPECT_EQ(state.locationCounter, c.location);
+  EXPECT_EQ(state.shared.lineStartAddress, c.lineStart);
+  EXPECT_EQ(state.shared.locationCounter, c.location);
   EXPECT_EQ(Bytes(state), c.bytes);
-  EXPECT_EQ(state.lineFlags, c.flags);
+  EXPECT_EQ(state.shared.lineFlags, c.flags);
 }
 
 constexpr uint32_t ORIGIN = LF_ORIGIN_SET;
@@ -451,11 +451,11 @@ TEST(ControlDirective, LeaveTheAddressFlagAsItWas) {
   for (uint32_t before : {0u, static_cast<uint32_t>(LF_SHOW_ADDRESS)}) {
     for (const char* line : lines) {
       AssemblyState state = NewState(3, kStart);
-      state.lineFlags = before;
+      state.shared.lineFlags = before;
       EXPECT_EQ(Dispatch(state, line), ERR_NONE) << line;
-      EXPECT_EQ(state.lineFlags & ~static_cast<uint32_t>(LF_END_SEEN), before) << line;
-      EXPECT_EQ(state.locationCounter, kStart) << line;
-      EXPECT_EQ(state.lineCodeLength, 0) << line;
+      EXPECT_EQ(state.shared.lineFlags & ~static_cast<uint32_t>(LF_END_SEEN), before) << line;
+      EXPECT_EQ(state.shared.locationCounter, kStart) << line;
+      EXPECT_EQ(state.shared.lineCodeLength, 0) << line;
     }
   }
 }
@@ -463,26 +463,26 @@ TEST(ControlDirective, LeaveTheAddressFlagAsItWas) {
 TEST(ControlDirective, TitleKeepsTheOperandTextAndIsReplacedByALaterOne) {
   AssemblyState state = NewState(2, kStart);
   EXPECT_EQ(Dispatch(state, ".TITLE MY PROGRAM\n"), ERR_NONE);
-  EXPECT_EQ(state.titleDirectiveText, " MY PROGRAM\n");
+  EXPECT_EQ(state.shared.titleDirectiveText, " MY PROGRAM\n");
   EXPECT_EQ(Dispatch(state, ".TITLE  'a b' 100%\n"), ERR_NONE);
-  EXPECT_EQ(state.titleDirectiveText, "  'a b' 100%\n");
+  EXPECT_EQ(state.shared.titleDirectiveText, "  'a b' 100%\n");
   EXPECT_EQ(Dispatch(state, ".TITLE CUT "), ERR_NONE);  // a comment was cut: no line break
-  EXPECT_EQ(state.titleDirectiveText, " CUT ");
+  EXPECT_EQ(state.shared.titleDirectiveText, " CUT ");
   EXPECT_EQ(Dispatch(state, ".TITLE\n"), ERR_NONE);
-  EXPECT_EQ(state.titleDirectiveText, "\n");
+  EXPECT_EQ(state.shared.titleDirectiveText, "\n");
 }
 
 TEST(ControlDirective, EndSetsItsFlagAndIgnoresTheRest) {
   AssemblyState state = NewState(3, kStart);
   EXPECT_EQ(Dispatch(state, ".END START+(\n"), ERR_NONE);
-  EXPECT_EQ(state.lineFlags, static_cast<uint32_t>(LF_END_SEEN));
+  EXPECT_EQ(state.shared.lineFlags, static_cast<uint32_t>(LF_END_SEEN));
 }
 
 TEST(ControlDirective, IncludeRecordsTheNameForTheNextLevel) {
   AssemblyState state = NewState(3, kStart);
-  state.includeLevel = 1;
+  state.shared.includeLevel = 1;
   EXPECT_EQ(Dispatch(state, ".INCLUDE  LIB/IO.ORV\n"), ERR_NONE);
-  EXPECT_EQ(state.levelFileNames[2], "LIB/IO.ORV");
+  EXPECT_EQ(state.shared.levelFileNames[2], "LIB/IO.ORV");
 }
 
 TEST(ControlDirective, EchoWritesToTheConsoleInPassTwoOnly) {
@@ -499,32 +499,32 @@ TEST(ControlDirective, EchoWritesToTheConsoleInPassTwoOnly) {
     for (int pass = 2; pass <= 4; ++pass) {
       AssemblyState state = NewState(pass, kStart);
       EXPECT_EQ(Dispatch(state, c.line), ERR_NONE);
-      EXPECT_EQ(state.console.buffer, pass == 2 ? c.console : std::string()) << c.line << " pass " << pass;
-      EXPECT_EQ(state.log.buffer, "") << c.line;
+      EXPECT_EQ(state.shared.console.buffer, pass == 2 ? c.console : std::string()) << c.line << " pass " << pass;
+      EXPECT_EQ(state.shared.log.buffer, "") << c.line;
     }
   }
 }
 
 TEST(ControlDirective, ListNolistAndPageSetTheirOptions) {
   AssemblyState state = NewState(4, kStart);
-  state.optionFlags = OPT_LIST | OPT_CYCLES;
+  state.shared.optionFlags = OPT_LIST | OPT_CYCLES;
   EXPECT_EQ(Dispatch(state, ".NOLIST\n"), ERR_NONE);
-  EXPECT_EQ(state.optionFlags, static_cast<uint32_t>(OPT_CYCLES));
+  EXPECT_EQ(state.shared.optionFlags, static_cast<uint32_t>(OPT_CYCLES));
   EXPECT_EQ(Dispatch(state, ".NOLIST\n"), ERR_NONE);
-  EXPECT_EQ(state.optionFlags, static_cast<uint32_t>(OPT_CYCLES));
+  EXPECT_EQ(state.shared.optionFlags, static_cast<uint32_t>(OPT_CYCLES));
   EXPECT_EQ(Dispatch(state, ".LIST ANYTHING\n"), ERR_NONE);
-  EXPECT_EQ(state.optionFlags, static_cast<uint32_t>(OPT_LIST | OPT_CYCLES));
+  EXPECT_EQ(state.shared.optionFlags, static_cast<uint32_t>(OPT_LIST | OPT_CYCLES));
   EXPECT_EQ(Dispatch(state, ".PAGE\n"), ERR_NONE);
-  EXPECT_EQ(state.optionFlags, static_cast<uint32_t>(OPT_LIST | OPT_CYCLES | OPT_PAGE));
+  EXPECT_EQ(state.shared.optionFlags, static_cast<uint32_t>(OPT_LIST | OPT_CYCLES | OPT_PAGE));
 }
 
 TEST(ControlDirective, UnknownNameChangesNothing) {
   for (const char* line : {".XYZ 1\n", ".BYTES 1\n", ". BYTE 1\n", ".\n", ".INCLUDEFILE X\n", ".PRINTCYCLES\n"}) {
     AssemblyState state = NewState(3, kStart);
     EXPECT_EQ(Dispatch(state, line), ERR_UNKNOWN_DIRECTIVE) << line;
-    EXPECT_EQ(state.lineFlags, 0u) << line;
-    EXPECT_EQ(state.locationCounter, kStart) << line;
-    EXPECT_EQ(state.lineCodeLength, 0) << line;
+    EXPECT_EQ(state.shared.lineFlags, 0u) << line;
+    EXPECT_EQ(state.shared.locationCounter, kStart) << line;
+    EXPECT_EQ(state.shared.lineCodeLength, 0) << line;
   }
 }
 
@@ -549,13 +549,13 @@ TEST_P(Print, Settings) {
   const PrintCase& c = GetParam();
   AssemblyState state = NewState(4, kStart);
   EXPECT_EQ(Dispatch(state, c.line), ERR_NONE);
-  EXPECT_EQ(state.optionFlags, OPT_LIST | c.options);
-  EXPECT_EQ(state.listingColumns, c.columns);
-  EXPECT_EQ(state.listingRows, c.rows);
-  EXPECT_EQ(state.sortSymbolsByName, c.sortSymbolsByName);
-  EXPECT_EQ(state.showSourceLines, c.showSourceLines);
-  EXPECT_EQ(state.sortOpcodesByCount, c.sortOpcodesByCount);
-  EXPECT_EQ(state.lineFlags, 0u);
+  EXPECT_EQ(state.shared.optionFlags, OPT_LIST | c.options);
+  EXPECT_EQ(state.shared.listingColumns, c.columns);
+  EXPECT_EQ(state.shared.listingRows, c.rows);
+  EXPECT_EQ(state.shared.sortSymbolsByName, c.sortSymbolsByName);
+  EXPECT_EQ(state.shared.showSourceLines, c.showSourceLines);
+  EXPECT_EQ(state.shared.sortOpcodesByCount, c.sortOpcodesByCount);
+  EXPECT_EQ(state.shared.lineFlags, 0u);
 }
 
 const PrintCase kPrintCases[] = {
@@ -594,9 +594,9 @@ TEST(PrintDirective, SettingsAreOnlyTurnedOff) {
   AssemblyState state = NewState(3, kStart);
   ASSERT_EQ(Dispatch(state, ".PRINT SSORT=L SRCLINES=N CSORT=A\n"), ERR_NONE);
   ASSERT_EQ(Dispatch(state, ".PRINT SSORT=N SRCLINES=Y CSORT=C\n"), ERR_NONE);
-  EXPECT_FALSE(state.sortSymbolsByName);
-  EXPECT_FALSE(state.showSourceLines);
-  EXPECT_FALSE(state.sortOpcodesByCount);
+  EXPECT_FALSE(state.shared.sortSymbolsByName);
+  EXPECT_FALSE(state.shared.showSourceLines);
+  EXPECT_FALSE(state.shared.sortOpcodesByCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -617,11 +617,11 @@ class Files : public ::testing::TestWithParam<FilesCase> {};
 TEST_P(Files, OptionsAndRomSize) {
   const FilesCase& c = GetParam();
   AssemblyState state = NewState(4, kStart);
-  state.romSize = 777;
+  state.shared.romSize = 777;
   EXPECT_EQ(Dispatch(state, c.line), c.code);
-  EXPECT_EQ(state.optionFlags, OPT_LIST | c.options);
-  EXPECT_EQ(state.romSize, c.romSize);
-  EXPECT_EQ(state.lineFlags, c.flags);
+  EXPECT_EQ(state.shared.optionFlags, OPT_LIST | c.options);
+  EXPECT_EQ(state.shared.romSize, c.romSize);
+  EXPECT_EQ(state.shared.lineFlags, c.flags);
 }
 
 const FilesCase kFilesCases[] = {

@@ -212,25 +212,25 @@ OrvikOutput EncodeWithOrvik(const std::vector<Line>& lines, AssemblyState& state
   OrvikOutput out;
   for (int pass = 2; pass <= 4; ++pass) {
     EnterPass(state, pass);
-    state.locationCounter = kOrigin;
+    state.shared.locationCounter = kOrigin;
     if (pass == 4) {
       for (int32_t& count : state.usage.counts) count = 0;
     }
     for (const Line& line : lines) {
       if (pass == 4) out.lineOffsets.push_back(out.bytes.size());
       int32_t index = line.kind == Line::kInstruction ? -1 : FindSymbol(state.symbols, line.orvik.c_str());
-      if (line.kind == Line::kLabel) SetSymbolValue(state.symbols, state, index, state.locationCounter);
-      if (line.kind == Line::kEquate) SetSymbolValue(state.symbols, state, index, line.value);
-      if (line.kind == Line::kBranchTarget) SetSymbolValue(state.symbols, state, index, WrapAdd(state.locationCounter, 2 + line.value));
+      if (line.kind == Line::kLabel) SetSymbolValue(state.symbols, state.shared, index, state.shared.locationCounter);
+      if (line.kind == Line::kEquate) SetSymbolValue(state.symbols, state.shared, index, line.value);
+      if (line.kind == Line::kBranchTarget) SetSymbolValue(state.symbols, state.shared, index, WrapAdd(state.shared.locationCounter, 2 + line.value));
       if (line.kind != Line::kInstruction) continue;
-      state.lineCodeLength = 0;
-      state.lineFlags = 0;
+      state.shared.lineCodeLength = 0;
+      state.shared.lineFlags = 0;
       const char* text = line.orvik.c_str();
       ErrorCode code = RunInstruction(EvaluationOf(state), state.anonymous, state.usage, TextLine(text), PlanInstruction(text), text);
       if (pass == 4) {
         EXPECT_TRUE(code == ERR_NONE || code == ERR_INDIRECT_CROSSES_PAGE)
             << line.orvik << " gave " << MessageText(code);
-        for (int i = 0; i < state.lineCodeLength; ++i) out.bytes.push_back(state.lineCode[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < state.shared.lineCodeLength; ++i) out.bytes.push_back(state.shared.lineCode[static_cast<std::size_t>(i)]);
       }
     }
   }

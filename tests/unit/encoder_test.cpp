@@ -46,24 +46,24 @@ void SetUpState(AssemblyState& state) {
   ResetAnonymousLabels(state.anonymous, state.anonymous.capacity);
   for (const NamedValue& s : kSymbols) {
     ASSERT_EQ(DefineSymbol(state.symbols, s.name, 1).code, ERR_NONE) << s.name;
-    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, s.name), s.value);
+    SetSymbolValue(state.symbols, state.shared, FindSymbol(state.symbols, s.name), s.value);
   }
-  for (int32_t address : kAnonymousLabels) RecordAnonymousLabel(state.anonymous, state, address);
+  for (int32_t address : kAnonymousLabels) RecordAnonymousLabel(state.anonymous, state.shared, address);
 }
 
 // One call of the encoder on `text`, as the line processor makes it.
 EncodedLine EncodeOn(AssemblyState& state, const std::string& text, int pass, int32_t location) {
   EnterPass(state, pass);
-  state.locationCounter = location;
-  state.lineCodeLength = 0;
-  state.lineFlags = 0;
-  state.lineIsInstruction = false;
+  state.shared.locationCounter = location;
+  state.shared.lineCodeLength = 0;
+  state.shared.lineFlags = 0;
+  state.shared.lineIsInstruction = false;
   EncodedLine out;
   out.code = RunInstruction(EvaluationOf(state), state.anonymous, state.usage, TextLine(text.c_str()), PlanInstruction(text.c_str()), text.c_str());
-  for (int i = 0; i < state.lineCodeLength; ++i) out.bytes.push_back(state.lineCode[static_cast<std::size_t>(i)]);
-  out.flags = state.lineFlags;
-  out.locationCounter = state.locationCounter;
-  out.isInstruction = state.lineIsInstruction;
+  for (int i = 0; i < state.shared.lineCodeLength; ++i) out.bytes.push_back(state.shared.lineCode[static_cast<std::size_t>(i)]);
+  out.flags = state.shared.lineFlags;
+  out.locationCounter = state.shared.locationCounter;
+  out.isInstruction = state.shared.lineIsInstruction;
   out.usageTotal = 0;
   for (int32_t count : state.usage.counts) out.usageTotal += count;
   return out;

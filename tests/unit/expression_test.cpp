@@ -34,7 +34,7 @@ AssemblyState StateWithSymbols() {
   for (int i = 0; i < 4; ++i) {
     DefineResult r = DefineSymbol(state.symbols, names[i], i + 1);
     EXPECT_EQ(r.code, ERR_NONE);
-    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, names[i]), values[i]);
+    SetSymbolValue(state.symbols, state.shared, FindSymbol(state.symbols, names[i]), values[i]);
   }
   EnterPass(state, 3);
   return state;

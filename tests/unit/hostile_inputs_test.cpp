@@ -1040,13 +1040,13 @@ TEST(HostileInput, ObjectCodeBeyondItsBoundEndsTheRun) {
   fs::path before = fs::current_path();
   fs::current_path(dir);
   AssemblyState state;
-  OutMemory(state.console);
+  OutMemory(state.shared.console);
   state.object.maxBytes = 4096;  // 16 of the 20 lines fit
   const char* argv[] = {"orvik", "prog.orv"};
   int status = RunAssembler(state, 2, argv, nullptr);
   fs::current_path(before);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(state.console.buffer, kPasses + "ERROR! Not enough memory.\n");
+  EXPECT_EQ(state.shared.console.buffer, kPasses + "ERROR! Not enough memory.\n");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());

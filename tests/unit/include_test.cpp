@@ -28,7 +28,7 @@ class Expansion : public ::testing::Test {
     before_ = fs::current_path();
     fs::current_path(dir_);
     state_ = std::make_unique<AssemblyState>();
-    OutMemory(state_->console);
+    OutMemory(state_->shared.console);
   }
   void TearDown() override {
     fs::current_path(before_);
@@ -39,7 +39,7 @@ class Expansion : public ::testing::Test {
   }
   ExpandResult Expand(const std::string& main) {
     work_ = WorkFile{};
-    return ExpandIncludes(*state_, main, main, 0, work_);
+    return ExpandIncludes(state_->shared, main, main, 0, work_);
   }
   std::string WorkText() const {
     OutFile out;
@@ -48,8 +48,8 @@ class Expansion : public ::testing::Test {
     return out.buffer;
   }
   std::string Report(const ExpandResult& r) {
-    ReportExpandFailure(*state_, r);
-    return state_->console.buffer;
+    ReportExpandFailure(state_->shared, r);
+    return state_->shared.console.buffer;
   }
 
   fs::path dir_, before_;
@@ -93,9 +93,9 @@ TEST_F(Expansion, NestingAndRestartedNumbering) {
             "i100001 ; b1\n"
             "i100002 ; b2\n"
             " 000003   NOP\n");
-  EXPECT_EQ(state_->levelFileNames[0], "main.orv");
-  EXPECT_EQ(state_->levelFileNames[1], "B.INC");
-  EXPECT_EQ(state_->levelFileNames[2], "C.INC");
+  EXPECT_EQ(state_->shared.levelFileNames[0], "main.orv");
+  EXPECT_EQ(state_->shared.levelFileNames[1], "B.INC");
+  EXPECT_EQ(state_->shared.levelFileNames[2], "C.INC");
 }
 
 TEST_F(Expansion, DetectionRules) {
@@ -208,7 +208,7 @@ TEST_F(Expansion, TooManyLines) {
   // For the main file there is no including line to name.
   Write("big.orv", lines + ";\n");
   state_ = std::make_unique<AssemblyState>();
-  OutMemory(state_->console);
+  OutMemory(state_->shared.console);
   r = Expand("big.orv");
   EXPECT_EQ(r.failure, EXPAND_TOO_MANY_LINES);
   EXPECT_EQ(Report(r), "ERROR! Too many lines in big.orv.\n");
@@ -216,12 +216,12 @@ TEST_F(Expansion, TooManyLines) {
 
 TEST(RecordIncludeName, NameUpToTheNextBlank) {
   auto state = std::make_unique<AssemblyState>();
-  state->includeLevel = 1;
-  RecordIncludeName(*state, "  DEFS.INC ; X\n");
-  EXPECT_EQ(state->levelFileNames[2], "DEFS.INC");
-  RecordIncludeName(*state, " LAST.INC");
-  EXPECT_EQ(state->levelFileNames[2], "LAST.INC");
-  EXPECT_EQ(state->levelFileNames[1], "");
+  state->shared.includeLevel = 1;
+  RecordIncludeName(state->shared, "  DEFS.INC ; X\n");
+  EXPECT_EQ(state->shared.levelFileNames[2], "DEFS.INC");
+  RecordIncludeName(state->shared, " LAST.INC");
+  EXPECT_EQ(state->shared.levelFileNames[2], "LAST.INC");
+  EXPECT_EQ(state->shared.levelFileNames[1], "");
 }
 
 }  // namespace

@@ -36,21 +36,21 @@ AssemblyState NewState(int pass) {
   for (const auto& l : kLabels) {
     DefineResult r = DefineSymbol(state.symbols, l.name, 1);
     EXPECT_TRUE(r.code == ERR_NONE || r.code == ERR_LABEL_TRUNCATED) << l.name;
-    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, l.name), l.value);
+    SetSymbolValue(state.symbols, state.shared, FindSymbol(state.symbols, l.name), l.value);
   }
   EnterPass(state, pass);
-  state.locationCounter = kStart;
-  state.lineStartAddress = kStart;
-  state.optionFlags = OPT_LIST;
-  state.sourceLineNumber = 7;
-  state.listingLineNumber = 42;
-  OutMemory(state.console);
-  OutMemory(state.log);
+  state.shared.locationCounter = kStart;
+  state.shared.lineStartAddress = kStart;
+  state.shared.optionFlags = OPT_LIST;
+  state.shared.sourceLineNumber = 7;
+  state.shared.listingLineNumber = 42;
+  OutMemory(state.shared.console);
+  OutMemory(state.shared.log);
   return state;
 }
 
 std::vector<int> Bytes(const AssemblyState& state) {
-  return std::vector<int>(state.lineCode.begin(), state.lineCode.begin() + state.lineCodeLength);
+  return std::vector<int>(state.shared.lineCode.begin(), state.shared.lineCode.begin() + state.shared.lineCodeLength);
 }
 
 // A symbol's value as the reports read it, from its entry.
@@ -64,7 +64,7 @@ ErrorCode Process(AssemblyState& state, const std::string& line) {
   text.push_back('\0');
   bool changed = false;
   PrepareLineText(text.data(), line.size(), &changed);
-  state.lineCodeLength = 0;
+  state.shared.lineCodeLength = 0;
   return ProcessLine(state, TextLine(text.data()));
 }
 
@@ -88,13 +88,13 @@ class Line : public ::testing::TestWithParam<LineCase> {};
 TEST_P(Line, Outcome) {
   const LineCase& c = GetParam();
   AssemblyState state = NewState(3);
-  state.lineIsInstruction = true;
-  const int32_t before = state.currentLabel;
+  state.shared.lineIsInstruction = true;
+  const int32_t before = state.shared.currentLabel;
   EXPECT_EQ(Process(state, c.line), c.code);
   EXPECT_EQ(Bytes(state), c.bytes);
-  EXPECT_EQ(state.locationCounter, c.location);
-  EXPECT_EQ(state.lineFlags, c.flags);
-  EXPECT_EQ(state.lineStartAddress, kStart);  // only ORG and ALIGN move it
+  EXPECT_EQ(state.shared.locationCounter, c.location);
+  EXPECT_EQ(state.shared.lineFlags, c.flags);
+  EXPECT_EQ(state.shared.lineStartAddress, kStart);  // only ORG and ALIGN move it
   EXPECT_EQ(state.anonymous.count, c.anonymous);
   if (c.anonymous > 0) {
     EXPECT_EQ(state.anonymous.entries[0], kStart);
@@ -102,12 +102,12 @@ TEST_P(Line, Outcome) {
   if (c.label != nullptr) {
     int32_t index = FindSymbol(state.symbols, c.label);
     ASSERT_GE(index, 0);
-    EXPECT_EQ(state.currentLabel, index);
+    EXPECT_EQ(state.shared.currentLabel, index);
     EXPECT_EQ(ValueAt(state, index), kStart);  // the location from before the line
     EXPECT_EQ(state.symbols.entries[static_cast<std::size_t>(index)].sourceLine, 7);
     EXPECT_EQ(state.symbols.entries[static_cast<std::size_t>(index)].listingLine, 42);
   } else {
-    EXPECT_EQ(state.currentLabel, before);
+    EXPECT_EQ(state.shared.currentLabel, before);
     for (const auto& l : kLabels) EXPECT_EQ(ValueAt(state, FindSymbol(state.symbols, l.name)), l.value & 0xFFFF) << l.name;
   }
 }
@@ -205,14 +205,14 @@ TEST(LineProcessor, ProcessesTheTextItIsGiven) {
     PassLine line;
     ASSERT_TRUE(NextPassLine(state, work, cursor, line));
     ASSERT_NE(KeptLineOf(state.program, line), nullptr);
-    state.lineCodeLength = 0;
+    state.shared.lineCodeLength = 0;
     EXPECT_EQ(ProcessLine(state, line), ERR_NONE);
     EXPECT_EQ(Bytes(state), (std::vector<int>{0xA9, 0x12}));
     EXPECT_EQ(KeptLineOf(state.program, line)->kind, LINE_INSTRUCTION);
   }
   PassLine other = TextLine(" NOP");
   other.index = 0;
-  state.lineCodeLength = 0;
+  state.shared.lineCodeLength = 0;
   EXPECT_EQ(ProcessLine(state, other), ERR_NONE);
   EXPECT_EQ(Bytes(state), (std::vector<int>{0xEA}));
   EXPECT_EQ(Process(state, " NOP\n"), ERR_NONE);
@@ -233,7 +233,7 @@ TEST(LineProcessor, AProgramReadAfreshKeepsNothing) {
     PassLine line;
     ASSERT_TRUE(NextPassLine(state, work, cursor, line));
     EXPECT_EQ(line.kept, nullptr);
-    state.lineCodeLength = 0;
+    state.shared.lineCodeLength = 0;
     EXPECT_EQ(ProcessLine(state, line), ERR_NONE);
     EXPECT_EQ(Bytes(state), (std::vector<int>{0xA9, 0x03}));
   }
@@ -246,15 +246,15 @@ TEST(LineProcessor, EquLineShowsTheValueNotTheAddress) {
   AssemblyState state = NewState(3);
   EXPECT_EQ(Process(state, "VALUE .EQU *+2\n"), ERR_NONE);
   EXPECT_EQ(ValueAt(state, FindSymbol(state.symbols, "VALUE")), kStart + 2);
-  EXPECT_EQ(state.currentLabel, FindSymbol(state.symbols, "VALUE"));
-  EXPECT_EQ(state.lineFlags, 0u);
+  EXPECT_EQ(state.shared.currentLabel, FindSymbol(state.symbols, "VALUE"));
+  EXPECT_EQ(state.shared.lineFlags, 0u);
 }
 
 TEST(LineProcessor, LabelOnAnOrgLineGetsTheOldLocation) {
   AssemblyState state = NewState(3);
   EXPECT_EQ(Process(state, "START .ORG $C000\n"), ERR_NONE);
   EXPECT_EQ(ValueAt(state, FindSymbol(state.symbols, "START")), kStart);
-  EXPECT_EQ(state.lineStartAddress, 0xC000);  // ORG moves the line's address, "*=" does not
+  EXPECT_EQ(state.shared.lineStartAddress, 0xC000);  // ORG moves the line's address, "*=" does not
 }
 
 TEST(LineProcessor, CurrentLabelOutlivesItsLineForEqu) {
@@ -268,20 +268,20 @@ TEST(LineProcessor, CurrentLabelOutlivesItsLineForEqu) {
 
 TEST(LineProcessor, LabelKeepsTheLow16BitsOfTheLocation) {
   AssemblyState state = NewState(4);
-  state.locationCounter = 0x12345;
+  state.shared.locationCounter = 0x12345;
   EXPECT_EQ(Process(state, "LOOP\n"), ERR_NONE);
   EXPECT_EQ(ValueAt(state, FindSymbol(state.symbols, "LOOP")), 0x2345);
-  EXPECT_EQ(state.locationCounter, 0x12345);
+  EXPECT_EQ(state.shared.locationCounter, 0x12345);
 }
 
 TEST(LineProcessor, InstructionFlagIsResetOnEveryLine) {
   AssemblyState state = NewState(3);
   ASSERT_EQ(Process(state, " NOP\n"), ERR_NONE);
-  EXPECT_TRUE(state.lineIsInstruction);
+  EXPECT_TRUE(state.shared.lineIsInstruction);
   for (const char* line : {"\n", "LOOP\n", " .BYTE 1\n", " *=$C000\n", "UNKNOWN NOP\n"}) {
-    state.lineIsInstruction = true;
+    state.shared.lineIsInstruction = true;
     Process(state, line);
-    EXPECT_FALSE(state.lineIsInstruction) << line;
+    EXPECT_FALSE(state.shared.lineIsInstruction) << line;
   }
 }
 
@@ -290,9 +290,9 @@ TEST(LineProcessor, InstructionFlagIsResetOnEveryLine) {
 TEST(LineProcessor, CommentIsNeverRead) {
   AssemblyState state = NewState(2);
   EXPECT_EQ(Process(state, " .ECHO HI ; THERE\n"), ERR_NONE);
-  EXPECT_EQ(state.console.buffer, "--->  HI ");
+  EXPECT_EQ(state.shared.console.buffer, "--->  HI ");
   EXPECT_EQ(Process(state, "; .ECHO A;B\n"), ERR_NONE);
-  EXPECT_EQ(state.console.buffer, "--->  HI ");
+  EXPECT_EQ(state.shared.console.buffer, "--->  HI ");
 }
 
 TEST(LineProcessor, AnonymousLabelsAreRecordedInOrderAndFoundByBranches) {
@@ -304,11 +304,11 @@ TEST(LineProcessor, AnonymousLabelsAreRecordedInOrderAndFoundByBranches) {
   for (int pass = 3; pass <= 4; ++pass) {
     EnterPass(state, pass);
     state.anonymous.count = 0;
-    state.locationCounter = kStart;
+    state.shared.locationCounter = kStart;
     all.clear();
     for (const char* line : lines) {
-      state.lineStartAddress = state.locationCounter;
-      state.lineFlags = 0;
+      state.shared.lineStartAddress = state.shared.locationCounter;
+      state.shared.lineFlags = 0;
       ASSERT_EQ(Process(state, line), ERR_NONE) << line << " pass " << pass;
       std::vector<int> bytes = Bytes(state);
       all.insert(all.end(), bytes.begin(), bytes.end());

@@ -44,13 +44,13 @@ struct Listing {
 
   Listing() {
     OutMemory(state.pages.listing);
-    state.titleText = kTitle;
+    state.shared.titleText = kTitle;
     EnterPass(state, 4);
     state.pages.pageNumber = 1;
-    state.listingLineNumber = 1;
-    state.optionFlags = OPT_LIST;
+    state.shared.listingLineNumber = 1;
+    state.shared.optionFlags = OPT_LIST;
     ResetSymbols(state.symbols, state.symbols.capacity);
-    StartListing(state, state.pages);
+    StartListing(state.shared, state.pages);
   }
 
   // One pass-4 line: its work-file line (tag included: the level and number
@@ -63,18 +63,18 @@ struct Listing {
     PrepareLineText(&folded[0], folded.size(), &changed);
     folded.resize(std::strlen(folded.c_str()));
     // The tag: 'i' and the level for an included file, then the number.
-    state.includeLevel = workLine[0] == 'i' ? workLine[1] - '0' : 0;
-    state.sourceLineNumber = std::atoi(workLine.substr(2, kLineTagLength - 2).c_str());
+    state.shared.includeLevel = workLine[0] == 'i' ? workLine[1] - '0' : 0;
+    state.shared.sourceLineNumber = std::atoi(workLine.substr(2, kLineTagLength - 2).c_str());
     PassLine line;
     line.raw = work.data();
     line.rawLength = work.size();
     line.text = folded.c_str();
     line.textLength = work.size();
-    state.lineFlags = flags;
-    state.lineIsInstruction = instruction;
-    state.lineStartAddress = address;
-    state.lineCodeLength = 0;
-    for (uint8_t b : bytes) AppendCodeByte(state, b);
+    state.shared.lineFlags = flags;
+    state.shared.lineIsInstruction = instruction;
+    state.shared.lineStartAddress = address;
+    state.shared.lineCodeLength = 0;
+    for (uint8_t b : bytes) AppendCodeByte(state.shared, b);
     WriteListingLine(EvaluationOf(state), state.pages, line);
   }
 
@@ -83,7 +83,7 @@ struct Listing {
 
   void Define(const char* name, int32_t value) {
     EXPECT_EQ(DefineSymbol(state.symbols, name, 1).code, ERR_NONE) << name;
-    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, name), value);
+    SetSymbolValue(state.symbols, state.shared, FindSymbol(state.symbols, name), value);
   }
 };
 
@@ -134,7 +134,7 @@ TEST(ListingTest, RowColumns) {
     Listing l;
     l.Line(c.work, c.bytes, c.address, c.flags);
     EXPECT_EQ(l.Body(), c.row) << c.what;
-    EXPECT_EQ(l.state.listingLineNumber, 2) << c.what;
+    EXPECT_EQ(l.state.shared.listingLineNumber, 2) << c.what;
     EXPECT_EQ(l.state.pages.rowCount, 5) << c.what;
   }
 }
@@ -155,7 +155,7 @@ TEST(ListingTest, LabelLineValue) {
                           Tag(3) + Blanks(5) + "=(65535)    " + "MINUS .EQU -1\n" +            //
                           Tag(4) + "C000 " + kUnknownValue + "UNKNOWN\n" +                  //
                           Tag(5) + Blanks(5) + kUnknownValue + "_X = 3\n");
-  EXPECT_EQ(l.state.pass->pass, 4);
+  EXPECT_EQ(l.state.shared.pass->pass, 4);
 }
 
 // The value is read with the references left alone, so pass 4 records no
@@ -165,23 +165,23 @@ TEST(ListingTest, LabelValueRecordsNoReference) {
   l.Define("LOOP", 0x0400);
   int32_t value = 0;
   EnterPass(l.state, 2);
-  LookUpSymbol(l.state.symbols, l.state, "LOOP", &value);
+  LookUpSymbol(l.state.symbols, l.state.shared, "LOOP", &value);
   SetUpReferenceSlots(l.state.symbols);
   ASSERT_EQ(l.state.symbols.referenceList.size(), 1u);
   EnterPass(l.state, 4);
   l.Line(Tag(7) + "LOOP\n", {}, 0x0400, LF_SHOW_ADDRESS);
   EXPECT_EQ(l.Body(), Tag(7) + "0400 =(01024)    LOOP\n");
   EXPECT_EQ(l.state.symbols.referenceList[0], 0);
-  EXPECT_EQ(l.state.referenceMode, REF_RECORD);
-  EXPECT_EQ(l.state.pass->pass, 4);
+  EXPECT_EQ(l.state.shared.referenceMode, REF_RECORD);
+  EXPECT_EQ(l.state.shared.pass->pass, 4);
 }
 
 TEST(ListingTest, SourceLinesOffNumbersRows) {
   Listing l;
-  l.state.showSourceLines = false;
+  l.state.shared.showSourceLines = false;
   l.Line(Tag(10) + " NOP\n", {0xEA}, 0x1000);
   l.Line("i100003 ; included\n");
-  l.state.listingLineNumber = 1234567;  // more than six digits widens the column
+  l.state.shared.listingLineNumber = 1234567;  // more than six digits widens the column
   l.Line(Tag(12) + " RTS\n", {0x60}, 0x1001);
   EXPECT_EQ(l.Body(), " 000001 1000 EA " + Blanks(9) + " NOP\n" +  //
                           " 000002 " + Blanks(17) + "; included\n" +    //
@@ -214,8 +214,8 @@ TEST(ListingTest, FieldsMatchTheirPrintfFormats) {
   for (long long number : lineNumbers) {
     for (long long address : addresses) {
       Listing l;
-      l.state.showSourceLines = false;
-      l.state.listingLineNumber = static_cast<int32_t>(number);
+      l.state.shared.showSourceLines = false;
+      l.state.shared.listingLineNumber = static_cast<int32_t>(number);
       l.Line(Tag(1) + " X\n", {0x00, 0x7F, 0x80, 0xFF, 0x0A, 0xA0}, static_cast<int32_t>(address));
       EXPECT_EQ(l.Body(), LineField(number) + AddressField(address) + "00 7F 80 FF " + " X\n" +
                               LineField(number + 1) + AddressField(static_cast<uint32_t>(address) + 4u) +
@@ -249,8 +249,8 @@ TEST(ListingTest, ColumnsCutText) {
   };
   for (const Case& c : cases) {
     Listing l;
-    l.state.listingColumns = c.cols;
-    if (c.cycles) l.state.optionFlags |= OPT_CYCLES;
+    l.state.shared.listingColumns = c.cols;
+    if (c.cycles) l.state.shared.optionFlags |= OPT_CYCLES;
     l.Line(Tag(1) + "ABCDEFGHIJ\n", {1}, 0x0800, LF_SHOW_ADDRESS);
     std::string cyclesColumn = c.cycles ? Blanks(4) : std::string();
     EXPECT_EQ(l.Body(), Tag(1) + "0800 01 " + Blanks(9) + cyclesColumn + c.text + "\n")
@@ -283,7 +283,7 @@ TEST(ListingTest, CyclesMarks) {
   };
   for (const Case& c : cases) {
     Listing l;
-    l.state.optionFlags |= OPT_CYCLES;
+    l.state.shared.optionFlags |= OPT_CYCLES;
     l.Line(Tag(1) + " X\n", c.bytes, 0x1000, c.flags, c.instruction);
     std::string row = l.Body();
     ASSERT_GE(row.size(), 29u);
@@ -292,7 +292,7 @@ TEST(ListingTest, CyclesMarks) {
   }
   // A label line under CYCLES keeps the value column and four blanks.
   Listing l;
-  l.state.optionFlags |= OPT_CYCLES;
+  l.state.shared.optionFlags |= OPT_CYCLES;
   l.Define("HERE", 16);
   l.Line(Tag(2) + "HERE\n", {}, 16, LF_SHOW_ADDRESS);
   EXPECT_EQ(l.Body(), Tag(2) + "0010 =(00016)    " + Blanks(4) + "HERE\n");
@@ -307,12 +307,12 @@ TEST(ListingTest, ContinuationRows) {
     EXPECT_EQ(l.Body(), Tag(5) + "0300 A0 A1 A2 A3  .BYTE 1\n" +  //
                             "        0304 A4 A5 A6 A7 \n" +         //
                             "        0308 A8 \n");
-    EXPECT_EQ(l.state.listingLineNumber, 4);
+    EXPECT_EQ(l.state.shared.listingLineNumber, 4);
     EXPECT_EQ(l.state.pages.rowCount, 7);
   }
   {
     Listing l;
-    l.state.showSourceLines = false;
+    l.state.shared.showSourceLines = false;
     l.Line(Tag(5) + " .BYTE 1\n", nine, 0xFFFE, LF_SHOW_ADDRESS);
     l.Line(Tag(6) + " .BYTE 2\n", {1, 2, 3, 4, 5, 6, 7, 8}, 0x10007, LF_SHOW_ADDRESS);
     l.Line(Tag(7) + " .BYTE 3\n", {1, 2, 3, 4}, 0x2000, LF_SHOW_ADDRESS);
@@ -328,15 +328,15 @@ TEST(ListingTest, ContinuationRows) {
 // NOLIST stretches write nothing and move no counter, continuation rows included.
 TEST(ListingTest, NolistStretch) {
   Listing l;
-  l.state.showSourceLines = false;
+  l.state.shared.showSourceLines = false;
   l.Line(Tag(1) + " NOP\n", {0xEA}, 0x0400);
-  l.state.optionFlags &= ~OPT_LIST;  // NOLIST clears the option before its own row
+  l.state.shared.optionFlags &= ~OPT_LIST;  // NOLIST clears the option before its own row
   l.Line(Tag(2) + " .NOLIST\n");
   l.Line(Tag(3) + " .BYTE 1,2,3,4,5,6\n", {1, 2, 3, 4, 5, 6}, 0x0401, LF_SHOW_ADDRESS);
   l.Line(Tag(4) + "HIDDEN\n", {}, 0x0407, LF_SHOW_ADDRESS);
-  EXPECT_EQ(l.state.listingLineNumber, 2);
+  EXPECT_EQ(l.state.shared.listingLineNumber, 2);
   EXPECT_EQ(l.state.pages.rowCount, 5);
-  l.state.optionFlags |= OPT_LIST;  // LIST sets it before its own row
+  l.state.shared.optionFlags |= OPT_LIST;  // LIST sets it before its own row
   l.Line(Tag(5) + " .LIST\n");
   l.Line(Tag(6) + " RTS\n", {0x60}, 0x0407);
   EXPECT_EQ(l.Body(), " 000001 0400 EA " + Blanks(9) + " NOP\n" +  //
@@ -354,9 +354,9 @@ std::string OneByteRow(int line) {
 // ends with a blank line, the footer and the title of the next page.
 TEST(ListingPages, DefaultRowsBreakAfter52Then53) {
   Listing l;
-  l.state.showSourceLines = false;
+  l.state.shared.showSourceLines = false;
   for (int n = 1; n <= 110; ++n) l.Line(Tag(n) + " NOP\n", {static_cast<uint8_t>(n)}, 0);
-  FinishPage(l.state, l.state.pages);
+  FinishPage(l.state.shared, l.state.pages);
 
   std::string expected = std::string(kTitle) + "\n";
   for (int n = 1; n <= 52; ++n) expected += OneByteRow(n);
@@ -368,19 +368,19 @@ TEST(ListingPages, DefaultRowsBreakAfter52Then53) {
   expected += LineEnds(56 - 8) + Footer(3);
   EXPECT_EQ(l.state.pages.listing.buffer, expected);
   EXPECT_EQ(l.state.pages.pageNumber, 3);
-  EXPECT_EQ(l.state.listingLineNumber, 111);
+  EXPECT_EQ(l.state.shared.listingLineNumber, 111);
 }
 
 // A break between continuation rows: the break's line end ends the open row,
 // and the next continuation row starts with its own line end after the title.
 TEST(ListingPages, BreakInsideContinuationRows) {
   Listing l;
-  l.state.listingRows = 12;  // breaks after the row that brings the count to 8
+  l.state.shared.listingRows = 12;  // breaks after the row that brings the count to 8
   l.Line(Tag(1) + " NOP\n", {0xEA}, 0x0300);
   l.Line(Tag(2) + " NOP\n", {0xEA}, 0x0301);
   l.Line(Tag(3) + " .BYTE 0\n", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0x0302, LF_SHOW_ADDRESS);
   l.Line(Tag(4) + " RTS\n", {0x60}, 0x030C);
-  FinishPage(l.state, l.state.pages);
+  FinishPage(l.state.shared, l.state.pages);
   EXPECT_EQ(l.state.pages.listing.buffer,
             std::string(kTitle) + "\n" +                                    //
                 Tag(1) + "0300 EA " + Blanks(9) + " NOP\n" +                //
@@ -397,17 +397,17 @@ TEST(ListingPages, BreakInsideContinuationRows) {
 TEST(ListingPages, PageRequest) {
   Listing l;
   l.Line(Tag(1) + " NOP\n", {0xEA}, 0x0300);
-  l.state.optionFlags |= OPT_PAGE;  // set by the PAGE line itself
+  l.state.shared.optionFlags |= OPT_PAGE;  // set by the PAGE line itself
   l.Line(Tag(2) + " .PAGE\n");
-  EXPECT_EQ(l.state.optionFlags & OPT_PAGE, 0u);
+  EXPECT_EQ(l.state.shared.optionFlags & OPT_PAGE, 0u);
   l.Line(Tag(3) + " NOP\n", {0xEA}, 0x0301);
-  l.state.optionFlags &= ~OPT_LIST;
-  l.state.optionFlags |= OPT_PAGE;
+  l.state.shared.optionFlags &= ~OPT_LIST;
+  l.state.shared.optionFlags |= OPT_PAGE;
   l.Line(Tag(4) + " .PAGE\n");
-  l.state.optionFlags |= OPT_LIST;
+  l.state.shared.optionFlags |= OPT_LIST;
   l.Line(Tag(5) + " .LIST\n");
   l.Line(Tag(6) + " RTS\n", {0x60}, 0x0302);
-  FinishPage(l.state, l.state.pages);
+  FinishPage(l.state.shared, l.state.pages);
   EXPECT_EQ(l.state.pages.listing.buffer,
             std::string(kTitle) + "\n" +                                      //
                 Tag(1) + "0300 EA " + Blanks(9) + " NOP\n" +                  //
@@ -433,10 +433,10 @@ TEST(ListingPages, FinishPageFillsTheLastPage) {
     AssemblyState state;
     OutMemory(state.pages.listing);
     state.pages.report = &state.pages.listing;
-    state.listingRows = c.rows;
+    state.shared.listingRows = c.rows;
     state.pages.rowCount = c.rowCount;
     state.pages.pageNumber = 7;
-    FinishPage(state, state.pages);
+    FinishPage(state.shared, state.pages);
     EXPECT_EQ(state.pages.listing.buffer, LineEnds(c.blankLines) + Footer(7)) << "ROWS " << c.rows;
     EXPECT_EQ(state.pages.pageNumber, 7);
   }

@@ -35,8 +35,8 @@ class ObjectOutputTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     base_ = dir_ + "/PROG";
-    OutMemory(state_.console);
-    OutMemory(state_.log);
+    OutMemory(state_.shared.console);
+    OutMemory(state_.shared.log);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -45,22 +45,22 @@ class ObjectOutputTest : public ::testing::Test {
 
   // Opens the raw object file as the driver does at the start of pass 4.
   void OpenRaw() {
-    ASSERT_TRUE(OpenOutput(state_, state_.object.rawFile, base_ + ".h6x"));
-    BeginObjectRecords(state_, state_.object, 0);
+    ASSERT_TRUE(OpenOutput(state_.shared, state_.object.rawFile, base_ + ".h6x"));
+    BeginObjectRecords(state_.shared, state_.object, 0);
   }
   void CloseRaw() {
-    EndObjectRecords(state_, state_.object);
-    ASSERT_FALSE(state_.outputFailed);
+    EndObjectRecords(state_.shared, state_.object);
+    ASSERT_FALSE(state_.shared.outputFailed);
   }
   // The files written so far take their own names, as at the end of a run.
-  void Commit() { CommitOutputs(state_); }
+  void Commit() { CommitOutputs(state_.shared); }
 
   // One pass-4 line that produced `bytes` at `address`.
   void Line(int32_t address, const std::vector<uint8_t>& bytes) {
-    state_.lineStartAddress = address;
-    state_.lineCodeLength = 0;
-    for (uint8_t b : bytes) AppendCodeByte(state_, b);
-    WriteObjectRecord(state_, state_.object);
+    state_.shared.lineStartAddress = address;
+    state_.shared.lineCodeLength = 0;
+    for (uint8_t b : bytes) AppendCodeByte(state_.shared, b);
+    WriteObjectRecord(state_.shared, state_.object);
   }
 
   std::string File(const char* extension) const { return ReadFile(base_ + extension); }
@@ -133,11 +133,11 @@ TEST_F(ObjectOutputTest, LinesWithoutCodeLeaveEverythingUnchanged) {
   EXPECT_EQ(state_.object.codeChecksum, 0);
   EXPECT_EQ(state_.object.lowestAddress, 65535);
   EXPECT_EQ(state_.object.highestAddress, 0);
-  WriteObjectDump(state_, state_.object, base_);
+  WriteObjectDump(state_.shared, state_.object, base_);
   Commit();
   EXPECT_EQ(File(".h6x"), "");
   EXPECT_EQ(File(".h65"), "");
-  EXPECT_EQ(state_.console.buffer, "");
+  EXPECT_EQ(state_.shared.console.buffer, "");
 }
 
 TEST_F(ObjectOutputTest, ObjectRecordOfAWholeAddressSpaceLine) {
@@ -187,11 +187,11 @@ TEST_F(ObjectOutputTest, ConvertMergesRecordsIntoRows) {
     OpenRaw();
     for (const auto& line : c.lines) Line(line.first, line.second);
     CloseRaw();
-    WriteObjectDump(state_, state_.object, base_);
+    WriteObjectDump(state_.shared, state_.object, base_);
     Commit();
     EXPECT_EQ(File(".h65"), c.dump);
-    EXPECT_EQ(state_.console.buffer, "");
-    EXPECT_FALSE(state_.outputFailed);
+    EXPECT_EQ(state_.shared.console.buffer, "");
+    EXPECT_FALSE(state_.shared.outputFailed);
   }
 }
 
@@ -222,16 +222,16 @@ TEST_F(ObjectOutputTest, HexFormatsWriteOneRecordPerRow) {
   for (const HexCase& c : cases) {
     SCOPED_TRACE(c.name);
     Rows(c.rows);
-    WriteIntelHexFile(state_, state_.object, base_);
-    WriteMotorolaFile(state_, state_.object, base_);
-    WriteMosTechnologyFile(state_, state_.object, base_);
+    WriteIntelHexFile(state_.shared, state_.object, base_);
+    WriteMotorolaFile(state_.shared, state_.object, base_);
+    WriteMosTechnologyFile(state_.shared, state_.object, base_);
     Commit();
     EXPECT_EQ(File(".hex"), c.intel);
     EXPECT_EQ(File(".mot"), c.motorola);
     EXPECT_EQ(File(".mos"), c.mos);
   }
-  EXPECT_EQ(state_.console.buffer, "");
-  EXPECT_FALSE(state_.outputFailed);
+  EXPECT_EQ(state_.shared.console.buffer, "");
+  EXPECT_FALSE(state_.shared.outputFailed);
 }
 
 // From pass-4 lines through the dump to the transfer formats.
@@ -241,15 +241,15 @@ TEST_F(ObjectOutputTest, RecordsToDumpToHexFormats) {
   Line(0x020A, Counting(10, 10));
   Line(0x0300, {0x60});
   CloseRaw();
-  WriteObjectDump(state_, state_.object, base_);
+  WriteObjectDump(state_.shared, state_.object, base_);
   Commit();
   EXPECT_EQ(File(".h65"),
             "0200 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
             "0210 10 11 12 13 \n"
             "0300 60 ");
-  WriteIntelHexFile(state_, state_.object, base_);
-  WriteMotorolaFile(state_, state_.object, base_);
-  WriteMosTechnologyFile(state_, state_.object, base_);
+  WriteIntelHexFile(state_.shared, state_.object, base_);
+  WriteMotorolaFile(state_.shared, state_.object, base_);
+  WriteMosTechnologyFile(state_.shared, state_.object, base_);
   Commit();
   // Row 0200: the data bytes 00..0F add up to 78 (hex); row 0210: 10+11+12+13 = 46.
   EXPECT_EQ(File(".hex"),
@@ -286,7 +286,7 @@ TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
   OpenRaw();
   Line(0xC000, code);
   CloseRaw();
-  WriteObjectDump(state_, state_.object, base_);
+  WriteObjectDump(state_.shared, state_.object, base_);
   const std::string range = "LOROM = 49152, HIROM = 65535\n";
   const std::vector<RomCase> cases = {
       {"exactly the program length", 16384, "ROMSIZE = 16384, " + range, "", true},
@@ -304,18 +304,18 @@ TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
   for (const RomCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove((base_ + ".bin").c_str());
-    state_.log.buffer.clear();
-    state_.console.buffer.clear();
-    state_.warningCount = 3;
-    state_.romSize = c.romSize;
-    state_.outputFailed = false;
-    RunRomStep(state_, state_.object, base_);
+    state_.shared.log.buffer.clear();
+    state_.shared.console.buffer.clear();
+    state_.shared.warningCount = 3;
+    state_.shared.romSize = c.romSize;
+    state_.shared.outputFailed = false;
+    RunRomStep(state_.shared, state_.object, base_);
     Commit();
-    EXPECT_EQ(state_.log.buffer, c.log);
-    EXPECT_EQ(state_.console.buffer, c.console);
-    EXPECT_EQ(state_.warningCount, c.image ? 3 : 4);
+    EXPECT_EQ(state_.shared.log.buffer, c.log);
+    EXPECT_EQ(state_.shared.console.buffer, c.console);
+    EXPECT_EQ(state_.shared.warningCount, c.image ? 3 : 4);
     // A rejected image is a file the source asked for and did not get.
-    EXPECT_EQ(state_.outputFailed, !c.image);
+    EXPECT_EQ(state_.shared.outputFailed, !c.image);
     if (!c.image) {
       EXPECT_FALSE(Exists(".bin"));
       continue;
@@ -332,11 +332,11 @@ TEST_F(ObjectOutputTest, RomImagePadsWithZerosAfterCode) {
   OpenRaw();
   for (int line = 0; line < 16; ++line) Line(0xF000 + 16 * line, Counting(16 * line, 16));
   CloseRaw();
-  WriteObjectDump(state_, state_.object, base_);
-  state_.romSize = 8192;
-  RunRomStep(state_, state_.object, base_);
+  WriteObjectDump(state_.shared, state_.object, base_);
+  state_.shared.romSize = 8192;
+  RunRomStep(state_.shared, state_.object, base_);
   Commit();
-  EXPECT_EQ(state_.log.buffer, "ROMSIZE = 8192, LOROM = 61440, HIROM = 61695\n");
+  EXPECT_EQ(state_.shared.log.buffer, "ROMSIZE = 8192, LOROM = 61440, HIROM = 61695\n");
   std::vector<uint8_t> expected = Counting(0, 256);
   expected.resize(8192, 0);
   EXPECT_EQ(File(".bin"), std::string(expected.begin(), expected.end()));
@@ -358,19 +358,19 @@ TEST_F(ObjectOutputTest, RomImageWithoutCode) {
   };
   OpenRaw();
   CloseRaw();
-  WriteObjectDump(state_, state_.object, base_);
+  WriteObjectDump(state_.shared, state_.object, base_);
   for (const RomCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove((base_ + ".bin").c_str());
-    state_.log.buffer.clear();
-    state_.console.buffer.clear();
-    state_.warningCount = 0;
-    state_.romSize = c.romSize;
-    RunRomStep(state_, state_.object, base_);
+    state_.shared.log.buffer.clear();
+    state_.shared.console.buffer.clear();
+    state_.shared.warningCount = 0;
+    state_.shared.romSize = c.romSize;
+    RunRomStep(state_.shared, state_.object, base_);
     Commit();
-    EXPECT_EQ(state_.log.buffer, c.log);
-    EXPECT_EQ(state_.console.buffer, c.console);
-    EXPECT_EQ(state_.warningCount, c.image ? 0 : 1);
+    EXPECT_EQ(state_.shared.log.buffer, c.log);
+    EXPECT_EQ(state_.shared.console.buffer, c.console);
+    EXPECT_EQ(state_.shared.warningCount, c.image ? 0 : 1);
     if (c.image)
       EXPECT_EQ(File(".bin"), std::string(static_cast<std::size_t>(c.romSize > 0 ? c.romSize : 0), '\0'));
     else
@@ -385,11 +385,11 @@ TEST_F(ObjectOutputTest, RomImagePlacesRowsRelativeToLowestAddress) {
         {0x10000, {0x88}}, {0x10002, {0x99}}});
   state_.object.lowestAddress = 0xFFF8;
   state_.object.highestAddress = 0xFFFF;
-  state_.romSize = 10;
-  RunRomStep(state_, state_.object, base_);
+  state_.shared.romSize = 10;
+  RunRomStep(state_.shared, state_.object, base_);
   Commit();
   EXPECT_EQ(File(".bin"), std::string("\x77\x00\x33\x00\x00\x00\x44\x55\x88\x00", 10));
-  EXPECT_EQ(state_.console.buffer, "");
+  EXPECT_EQ(state_.shared.console.buffer, "");
 }
 
 TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
@@ -398,16 +398,16 @@ TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
   Line(0x8010, {0x03});        // a gap of 14 bytes before it
   Line(0x8001, {0x09});        // ORG back over earlier code
   CloseRaw();
-  WriteObjectDump(state_, state_.object, base_);
-  state_.romSize = 20;
-  RunRomStep(state_, state_.object, base_);
+  WriteObjectDump(state_.shared, state_.object, base_);
+  state_.shared.romSize = 20;
+  RunRomStep(state_.shared, state_.object, base_);
   Commit();
   std::string expected(20, '\0');
   expected[0] = 0x01;
   expected[1] = 0x09;
   expected[16] = 0x03;
   EXPECT_EQ(File(".bin"), expected);
-  EXPECT_EQ(state_.log.buffer, "ROMSIZE = 20, LOROM = 32768, HIROM = 32784\n");
+  EXPECT_EQ(state_.shared.log.buffer, "ROMSIZE = 20, LOROM = 32768, HIROM = 32784\n");
 }
 
 // --- files that cannot be written ---
@@ -415,23 +415,23 @@ TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
 TEST_F(ObjectOutputTest, MissingDirectoryIsReportedForEveryFile) {
   const std::string base = dir_ + "/absent/PROG";
   Rows({{0xC000, {0xEA}}});
-  WriteObjectDump(state_, state_.object, base);
-  WriteIntelHexFile(state_, state_.object, base);
-  WriteMotorolaFile(state_, state_.object, base);
-  WriteMosTechnologyFile(state_, state_.object, base);
-  state_.romSize = 16;
+  WriteObjectDump(state_.shared, state_.object, base);
+  WriteIntelHexFile(state_.shared, state_.object, base);
+  WriteMotorolaFile(state_.shared, state_.object, base);
+  WriteMosTechnologyFile(state_.shared, state_.object, base);
+  state_.shared.romSize = 16;
   state_.object.lowestAddress = 0xC000;
   state_.object.highestAddress = 0xC000;
-  RunRomStep(state_, state_.object, base);
+  RunRomStep(state_.shared, state_.object, base);
   Commit();
-  EXPECT_EQ(state_.console.buffer,
+  EXPECT_EQ(state_.shared.console.buffer,
             "Unable to create " + base + ".h65.\n"
             "Unable to create " + base + ".hex.\n"
             "Unable to create " + base + ".mot.\n"
             "Unable to create " + base + ".mos.\n"
             "Unable to create " + base + ".bin.\n");
-  EXPECT_TRUE(state_.outputFailed);
-  EXPECT_EQ(state_.warningCount, 0);
+  EXPECT_TRUE(state_.shared.outputFailed);
+  EXPECT_EQ(state_.shared.warningCount, 0);
 }
 
 // Each file is made from the rows in memory: one that cannot be written
@@ -441,17 +441,17 @@ TEST_F(ObjectOutputTest, OneUnwritableOutputLeavesTheOthers) {
   Line(0xC000, {0xA9, 0x00, 0x60});
   CloseRaw();
   fs::create_directory(base_ + ".h65");  // not a file: refused
-  WriteObjectDump(state_, state_.object, base_);
+  WriteObjectDump(state_.shared, state_.object, base_);
   fs::create_directory(base_ + ".hex");
   ASSERT_EQ(symlink("/dev/full", (base_ + ".mot").c_str()), 0);  // a device: never opened
-  WriteIntelHexFile(state_, state_.object, base_);
-  WriteMotorolaFile(state_, state_.object, base_);
-  WriteMosTechnologyFile(state_, state_.object, base_);
-  state_.romSize = 4;
+  WriteIntelHexFile(state_.shared, state_.object, base_);
+  WriteMotorolaFile(state_.shared, state_.object, base_);
+  WriteMosTechnologyFile(state_.shared, state_.object, base_);
+  state_.shared.romSize = 4;
   fs::create_directory(base_ + ".bin");
-  RunRomStep(state_, state_.object, base_);
+  RunRomStep(state_.shared, state_.object, base_);
   Commit();
-  EXPECT_EQ(state_.console.buffer,
+  EXPECT_EQ(state_.shared.console.buffer,
             "Unable to create " + base_ + ".h65.\n"
             "Unable to create " + base_ + ".hex.\n"
             "Unable to create " + base_ + ".mot.\n"
@@ -460,7 +460,7 @@ TEST_F(ObjectOutputTest, OneUnwritableOutputLeavesTheOthers) {
   EXPECT_EQ(File(".h6x"), " C000 A9 00 60 \n");
   EXPECT_TRUE(fs::is_directory(base_ + ".h65"));
   EXPECT_TRUE(fs::is_symlink(base_ + ".mot"));
-  EXPECT_TRUE(state_.outputFailed);
+  EXPECT_TRUE(state_.shared.outputFailed);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ const char kByName[] = "\nOPCODE USAGE SUMMARY (SORTED ALPHABETICALLY):\n";
 
 struct Summary {
   AssemblyState state;
-  Summary() { OutMemory(state.log); }
+  Summary() { OutMemory(state.shared.log); }
   std::string Write() {
-    WriteOpcodeSummary(state, state.usage);
-    return state.log.buffer;
+    WriteOpcodeSummary(state.shared, state.usage);
+    return state.shared.log.buffer;
   }
 };
 
@@ -39,7 +39,7 @@ TEST(OpcodeSummary, ByCountKeepsTheExchangeOrder) {
 // Four entries: a full line and one entry without a line end; five digits widen the count.
 TEST(OpcodeSummary, ByNameInByteOrder) {
   Summary s;
-  s.state.sortOpcodesByCount = false;
+  s.state.shared.sortOpcodesByCount = false;
   s.state.usage.counts[0x65] = 7;      // ADC n
   s.state.usage.counts[0x71] = 12345;  // ADC (n),Y
   s.state.usage.counts[0x69] = 1;      // ADC #n
@@ -58,8 +58,8 @@ TEST(OpcodeSummary, ClearedCountersGiveNoEntries) {
   ClearOpcodeUsage(s.state.usage);
   for (int32_t count : s.state.usage.counts) ASSERT_EQ(count, 0);
   EXPECT_EQ(s.Write(), std::string(kByCount) + kColumns);
-  s.state.log.buffer.clear();
-  s.state.sortOpcodesByCount = false;
+  s.state.shared.log.buffer.clear();
+  s.state.shared.sortOpcodesByCount = false;
   EXPECT_EQ(s.Write(), std::string(kByName) + kColumns);
 }
 

@@ -24,16 +24,16 @@ TEST(OutFile, ReplacesAnExistingFileOnlyWhenCommitted) {
   for (const std::string& text : {std::string(200000, 'x'), std::string("short\n"), std::string()}) {
     WriteFile(name, old);
     AssemblyState state;
-    OutMemory(state.console);
-    ASSERT_TRUE(OpenOutput(state, state.pages.listing, name));
+    OutMemory(state.shared.console);
+    ASSERT_TRUE(OpenOutput(state.shared, state.pages.listing, name));
     OutWrite(state.pages.listing, text.data(), text.size());
-    CloseOutput(state, state.pages.listing);
+    CloseOutput(state.shared, state.pages.listing);
     EXPECT_EQ(ReadFile(name), old);
     ASSERT_EQ(dir.Names().size(), 2u);
-    CommitOutputs(state);
+    CommitOutputs(state.shared);
     EXPECT_EQ(ReadFile(name), text);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
-    EXPECT_EQ(state.console.buffer, "");
+    EXPECT_EQ(state.shared.console.buffer, "");
   }
 }
 
@@ -44,8 +44,8 @@ TEST(OutFile, PiecesOfEverySizeArriveInOrder) {
   TempDir dir("orvik-outfile-");
   const std::string name = dir.File("PROG.lst");
   AssemblyState state;
-  OutMemory(state.console);
-  ASSERT_TRUE(OpenOutput(state, state.pages.listing, name));
+  OutMemory(state.shared.console);
+  ASSERT_TRUE(OpenOutput(state.shared, state.pages.listing, name));
   const std::size_t sizes[] = {2 * kOutBlockSize + 3, 2 * kOutBlockSize - 3, kOutBlockSize + 9, 1,
                                kOutBlockSize - 1,     1,                     kOutBlockSize,     kOutBlockSize + 1,
                                3 * kOutBlockSize + 5, 7,                     kOutBlockSize - 7, 0,
@@ -58,10 +58,10 @@ TEST(OutFile, PiecesOfEverySizeArriveInOrder) {
     OutWrite(state.pages.listing, piece.data(), piece.size());
     expected += piece;
   }
-  CloseOutput(state, state.pages.listing);
-  CommitOutputs(state);
+  CloseOutput(state.shared, state.pages.listing);
+  CommitOutputs(state.shared);
   EXPECT_EQ(ReadFile(name), expected);
-  EXPECT_EQ(state.console.buffer, "");
+  EXPECT_EQ(state.shared.console.buffer, "");
 }
 
 // A file that passes its size limit fails like a full disk: its temporary
@@ -71,22 +71,22 @@ TEST(OutFile, PassingTheSizeLimitIsAFailedWrite) {
   const std::string name = dir.File("PROG.lst");
   WriteFile(name, "earlier\n");
   AssemblyState state;
-  OutMemory(state.console);
-  ASSERT_TRUE(OpenOutput(state, state.pages.listing, name));
+  OutMemory(state.shared.console);
+  ASSERT_TRUE(OpenOutput(state.shared, state.pages.listing, name));
   EXPECT_EQ(state.pages.listing.limit, kMaxOutputSize);
   state.pages.listing.limit = 100000;
   const std::string piece(1000, 'x');
   for (int i = 0; i < 100; ++i) OutWrite(state.pages.listing, piece.data(), piece.size());
-  CloseOutput(state, state.pages.listing);
-  EXPECT_FALSE(state.outputFailed);  // exactly at the limit
-  ASSERT_TRUE(OpenOutput(state, state.pages.listing, name));
+  CloseOutput(state.shared, state.pages.listing);
+  EXPECT_FALSE(state.shared.outputFailed);  // exactly at the limit
+  ASSERT_TRUE(OpenOutput(state.shared, state.pages.listing, name));
   state.pages.listing.limit = 100000;
   for (int i = 0; i < 100; ++i) OutWrite(state.pages.listing, piece.data(), piece.size());
   OutPutc(state.pages.listing, 'y');
-  CloseOutput(state, state.pages.listing);
-  EXPECT_EQ(state.console.buffer, "Unable to create " + name + ".\n");
-  EXPECT_TRUE(state.outputFailed);
-  CommitOutputs(state);
+  CloseOutput(state.shared, state.pages.listing);
+  EXPECT_EQ(state.shared.console.buffer, "Unable to create " + name + ".\n");
+  EXPECT_TRUE(state.shared.outputFailed);
+  CommitOutputs(state.shared);
   EXPECT_EQ(ReadFile(name), std::string(100000, 'x'));  // the first one, committed
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
 }
@@ -105,10 +105,10 @@ TEST(OutFile, AnUnfinishedOutputLeavesNothing) {
   }
   EXPECT_TRUE(dir.Names().empty());
   AssemblyState state;
-  OutMemory(state.console);
-  ASSERT_TRUE(OpenOutput(state, state.pages.listing, dir.File("PROG.lst")));
-  CloseOutput(state, state.pages.listing);
-  DiscardOutputs(state);
+  OutMemory(state.shared.console);
+  ASSERT_TRUE(OpenOutput(state.shared, state.pages.listing, dir.File("PROG.lst")));
+  CloseOutput(state.shared, state.pages.listing);
+  DiscardOutputs(state.shared);
   EXPECT_TRUE(dir.Names().empty());
 }
 
@@ -128,10 +128,10 @@ TEST(OutFile, ADirectoryInThePlaceOfTheFileIsRefused) {
   TempDir dir("orvik-outfile-");
   fs::create_directory(dir.File("PROG.lst"));
   AssemblyState state;
-  OutMemory(state.console);
-  EXPECT_FALSE(OpenOutput(state, state.pages.listing, dir.File("PROG.lst")));
+  OutMemory(state.shared.console);
+  EXPECT_FALSE(OpenOutput(state.shared, state.pages.listing, dir.File("PROG.lst")));
   EXPECT_FALSE(OutIsOpen(state.pages.listing));
-  EXPECT_EQ(state.console.buffer, "Unable to create " + dir.File("PROG.lst") + ".\n");
+  EXPECT_EQ(state.shared.console.buffer, "Unable to create " + dir.File("PROG.lst") + ".\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
 }
 

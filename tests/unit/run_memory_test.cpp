@@ -185,16 +185,16 @@ RunResult AssembleIn(const fs::path& dir, BlockSetUp setUp) {
   }
   std::ofstream(dir / "PART.INC", std::ios::binary) << "Tail    rts\n        .BYTE 1,2,3\n";
   AssemblyState state;
-  OutMemory(state.console);
+  OutMemory(state.shared.console);
   if (setUp == BLOCK_NONE) {
     // No room at all, and none to be had.
-    state.runMemory.blocks.reset(new RunBlocks);
-    state.runMemory.blocks->grows = false;
+    state.shared.runMemory.blocks.reset(new RunBlocks);
+    state.shared.runMemory.blocks->grows = false;
   }
   if (setUp == BLOCK_TOO_SMALL) {
     // Room for the work file's text, not for its prepared copies: some
     // buffers lie in the block, the others on the heap.
-    if (!MakeRunBlock(state.runMemory, 600000)) ADD_FAILURE() << "no block of 600000 bytes";
+    if (!MakeRunBlock(state.shared.runMemory, 600000)) ADD_FAILURE() << "no block of 600000 bytes";
   }
   const fs::path before = fs::current_path();
   fs::current_path(dir);
@@ -203,11 +203,11 @@ RunResult AssembleIn(const fs::path& dir, BlockSetUp setUp) {
   RunResult result;
   result.status = RunAssembler(state, 3, argv, nullptr);
   fs::current_path(before);
-  result.console = state.console.buffer;
+  result.console = state.shared.console.buffer;
   for (const auto& entry : fs::directory_iterator(dir)) {
     result.files[entry.path().filename().string()] = ReadFile(entry.path().string());
   }
-  if (const RunBlocks* blocks = state.runMemory.blocks.get()) {
+  if (const RunBlocks* blocks = state.shared.runMemory.blocks.get()) {
     result.blocks = blocks->count;
     for (int i = 0; i < blocks->count; ++i) result.blockUsed += blocks->blocks[i].used;
   }

@@ -69,32 +69,32 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
   const int32_t size = 0x10000 - low;
 
   AssemblyState state;
-  OutMemory(state.console);
-  OutMemory(state.log);
-  ASSERT_TRUE(OpenOutput(state, state.object.rawFile, base + ".h6x"));
-  BeginObjectRecords(state, state.object, 0);
+  OutMemory(state.shared.console);
+  OutMemory(state.shared.log);
+  ASSERT_TRUE(OpenOutput(state.shared, state.object.rawFile, base + ".h6x"));
+  BeginObjectRecords(state.shared, state.object, 0);
   std::vector<int> covered(static_cast<std::size_t>(size), -1);  // byte at each index, -1 = gap
   uint32_t seed = 12345;
   for (const Block& block : blocks) {
-    state.lineStartAddress = block.address;
-    state.lineCodeLength = 0;
+    state.shared.lineStartAddress = block.address;
+    state.shared.lineCodeLength = 0;
     for (int k = 0; k < block.count; ++k) {
       seed = seed * 1103515245u + 12345u;
       uint8_t byte = static_cast<uint8_t>(seed >> 16);
-      AppendCodeByte(state, byte);
+      AppendCodeByte(state.shared, byte);
       covered[static_cast<std::size_t>(block.address + k - low)] = byte;
     }
-    WriteObjectRecord(state, state.object);
+    WriteObjectRecord(state.shared, state.object);
   }
-  EndObjectRecords(state, state.object);
-  WriteObjectDump(state, state.object, base);
-  WriteIntelHexFile(state, state.object, base);
-  WriteMotorolaFile(state, state.object, base);
-  WriteMosTechnologyFile(state, state.object, base);
-  state.romSize = size;
-  RunRomStep(state, state.object, base);
-  CommitOutputs(state);
-  ASSERT_EQ(state.console.buffer, "");
+  EndObjectRecords(state.shared, state.object);
+  WriteObjectDump(state.shared, state.object, base);
+  WriteIntelHexFile(state.shared, state.object, base);
+  WriteMotorolaFile(state.shared, state.object, base);
+  WriteMosTechnologyFile(state.shared, state.object, base);
+  state.shared.romSize = size;
+  RunRomStep(state.shared, state.object, base);
+  CommitOutputs(state.shared);
+  ASSERT_EQ(state.shared.console.buffer, "");
   ASSERT_EQ(state.object.lowestAddress, low);
   ASSERT_EQ(state.object.highestAddress, 0xFFFF);
 

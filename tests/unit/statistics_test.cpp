@@ -29,22 +29,22 @@ std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' ')
 struct Finished {
   AssemblyState state;
   Finished() {
-    OutMemory(state.console);
+    OutMemory(state.shared.console);
     OutMemory(state.pages.listing);
-    OutMemory(state.log);
+    OutMemory(state.shared.log);
     state.pages.report = &state.pages.listing;
-    state.titleText = kTitle;
+    state.shared.titleText = kTitle;
     state.pages.pageNumber = 1;
     state.pages.rowCount = 10;
-    state.listingLineNumber = 7;
-    state.optionFlags = OPT_LIST;
+    state.shared.listingLineNumber = 7;
+    state.shared.optionFlags = OPT_LIST;
     state.symbols.count = 3;
-    state.sourceLineCount = 40;
+    state.shared.sourceLineCount = 40;
     state.symbols.unreferencedCount = 1;
     state.symbols.referenceCount = 9;
     state.anonymous.count = 2;
-    state.warningCount = 1;
-    state.maxIncludeLevel = 2;
+    state.shared.warningCount = 1;
+    state.shared.maxIncludeLevel = 2;
     state.object.codeChecksum = 0x12345;
     state.usage.counts[0xA9] = 2;
     state.usage.counts[0x20] = 1;
@@ -68,27 +68,27 @@ std::string LogFigures(int listingLines) {
 
 TEST(RunStatistics, WithoutChecksum) {
   Finished f;
-  WriteRunStatistics(f.state, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
+  WriteRunStatistics(f.state.shared, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
   // The blank row is counted (row 11), the symbol count is not.
   EXPECT_EQ(f.state.pages.listing.buffer, "\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 11) + Footer(1));
-  EXPECT_EQ(f.state.log.buffer, LogFigures(6));
-  EXPECT_EQ(f.state.console.buffer, "");
+  EXPECT_EQ(f.state.shared.log.buffer, LogFigures(6));
+  EXPECT_EQ(f.state.shared.console.buffer, "");
 }
 
 TEST(RunStatistics, WithChecksum) {
   Finished f;
-  f.state.optionFlags |= OPT_CHKSUM;
-  WriteRunStatistics(f.state, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
+  f.state.shared.optionFlags |= OPT_CHKSUM;
+  WriteRunStatistics(f.state.shared, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
   EXPECT_EQ(f.state.pages.listing.buffer,
             "\nCODE CHECKSUM: 0x2345\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 12) + Footer(1));
-  EXPECT_EQ(f.state.log.buffer, "CODE CHECKSUM: 0x2345\n" + LogFigures(7));
+  EXPECT_EQ(f.state.shared.log.buffer, "CODE CHECKSUM: 0x2345\n" + LogFigures(7));
 }
 
 // A PAGE request left over from a NOLIST stretch is served by the blank row.
 TEST(RunStatistics, PendingPageBreaksAtTheBlankRow) {
   Finished f;
-  f.state.optionFlags = OPT_PAGE;
-  WriteRunStatistics(f.state, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
+  f.state.shared.optionFlags = OPT_PAGE;
+  WriteRunStatistics(f.state.shared, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
   EXPECT_EQ(f.state.pages.listing.buffer, "\n" + LineEnds(56 - 11) + "\n" + Footer(1) + kTitle +
                                         "NUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 3) + Footer(2));
 }
@@ -98,12 +98,12 @@ TEST(RunStatistics, ListingThatCannotBeWrittenIsReported) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string name = std::string(pattern) + "/PROG.lst";
   Finished f;
-  ASSERT_TRUE(OpenOutput(f.state, f.state.pages.listing, name));
+  ASSERT_TRUE(OpenOutput(f.state.shared, f.state.pages.listing, name));
   f.state.pages.listing.limit = 10;  // every write beyond it fails, as on a full disk
-  WriteRunStatistics(f.state, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
-  EXPECT_EQ(f.state.console.buffer, "Unable to create " + name + ".\n");
-  EXPECT_TRUE(f.state.outputFailed);
-  CommitOutputs(f.state);
+  WriteRunStatistics(f.state.shared, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
+  EXPECT_EQ(f.state.shared.console.buffer, "Unable to create " + name + ".\n");
+  EXPECT_TRUE(f.state.shared.outputFailed);
+  CommitOutputs(f.state.shared);
   EXPECT_TRUE(std::filesystem::is_empty(pattern));
   std::filesystem::remove_all(pattern);
 }
@@ -111,12 +111,12 @@ TEST(RunStatistics, ListingThatCannotBeWrittenIsReported) {
 // The stored text keeps its leading blank and line end; a '%' is text.
 TEST(RunStatistics, TitleLine) {
   AssemblyState state;
-  OutMemory(state.log);
-  WriteTitleLine(state);
-  EXPECT_EQ(state.log.buffer, "");
-  state.titleDirectiveText = " MY 100%s PROGRAM\n";
-  WriteTitleLine(state);
-  EXPECT_EQ(state.log.buffer, "TITLE:  MY 100%s PROGRAM\n\n");
+  OutMemory(state.shared.log);
+  WriteTitleLine(state.shared);
+  EXPECT_EQ(state.shared.log.buffer, "");
+  state.shared.titleDirectiveText = " MY 100%s PROGRAM\n";
+  WriteTitleLine(state.shared);
+  EXPECT_EQ(state.shared.log.buffer, "TITLE:  MY 100%s PROGRAM\n\n");
 }
 
 
@@ -139,11 +139,11 @@ struct Xref {
   AssemblyState state;
   std::string name;
   explicit Xref(const char* test) {
-    OutMemory(state.console);
-    state.baseName = ::testing::TempDir() + "XREF_" + test;
-    name = state.baseName + ".xrf";
+    OutMemory(state.shared.console);
+    state.shared.baseName = ::testing::TempDir() + "XREF_" + test;
+    name = state.shared.baseName + ".xrf";
     std::remove(name.c_str());
-    state.titleText = kTitle;
+    state.shared.titleText = kTitle;
     state.pages.pageNumber = 5;  // the listing's count: the file starts again at page 1
     state.pages.rowCount = 30;
     state.symbols.entries = {Symbol("ALPHA", 0xC000, 3, 5, 0), Symbol("LONGNAME_EXCEEDS", 5, 12, 20, 7),
@@ -151,7 +151,7 @@ struct Xref {
     state.symbols.referenceList = {10, 11, 12, 13, 14, 15, 16, 41, 99999};
   }
   std::string Written() {
-    CommitOutputs(state);
+    CommitOutputs(state.shared);
     return ReadFile(name);
   }
 };
@@ -165,7 +165,7 @@ const char kListingHeader[] =
 
 TEST(CrossReference, SourceLineNumbers) {
   Xref x("SRC");
-  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
+  WriteCrossReference(x.state.shared, x.state.pages, x.state.symbols);
   const std::string alphaRefs = " 10    11    12    13    14   ";
   EXPECT_EQ(x.Written(), std::string(kTitle) + kSourceHeader +                           //
                              " 00000  ALPHA      = 49152 ($C000) " + "     3*  " +        //
@@ -175,18 +175,18 @@ TEST(CrossReference, SourceLineNumbers) {
                              " 00002  Z          = 65535 ($FFFF) " + "    40*  " +        //
                              " 41    99999" + "\n" +                                      //
                              LineEnds(56 - 13) + Footer(1));
-  EXPECT_EQ(x.state.titleText, std::string(kTitle) + kSourceHeader);
+  EXPECT_EQ(x.state.shared.titleText, std::string(kTitle) + kSourceHeader);
   EXPECT_EQ(x.state.pages.report, &x.state.pages.crossReference);
-  EXPECT_EQ(x.state.console.buffer, "");
+  EXPECT_EQ(x.state.shared.console.buffer, "");
 }
 
 // SRCLINES off: the header says LIST LINE and the defining line is the listing line.
 TEST(CrossReference, ListingLineNumbers) {
   Xref x("LIST");
-  x.state.showSourceLines = false;
+  x.state.shared.showSourceLines = false;
   x.state.symbols.entries.resize(2);  // ALPHA's references, then the long name's none
   x.state.symbols.referenceList.resize(7);
-  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
+  WriteCrossReference(x.state.shared, x.state.pages, x.state.symbols);
   EXPECT_EQ(x.Written(), std::string(kTitle) + kListingHeader +                          //
                              " 00000  ALPHA      = 49152 ($C000) " + "     5*  " +        //
                              " 10    11    12    13    14   " + "\n" + Blanks(44) +        //
@@ -200,8 +200,8 @@ TEST(CrossReference, ListingLineNumbers) {
 // reference lines ends the open line with the break's own line end.
 TEST(CrossReference, PageBreakInsideReferences) {
   Xref x("PAGES");
-  x.state.listingRows = 14;  // breaks after the row that brings the count to 10
-  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
+  x.state.shared.listingRows = 14;  // breaks after the row that brings the count to 10
+  WriteCrossReference(x.state.shared, x.state.pages, x.state.symbols);
   const std::string title = std::string(kTitle) + kSourceHeader;
   EXPECT_EQ(x.Written(), title +                                                         //
                              " 00000  ALPHA      = 49152 ($C000) " + "     3*  " +        //
@@ -217,16 +217,16 @@ TEST(CrossReference, NoSymbols) {
   Xref x("EMPTY");
   x.state.symbols.entries.clear();
   x.state.symbols.referenceList.clear();
-  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
+  WriteCrossReference(x.state.shared, x.state.pages, x.state.symbols);
   EXPECT_EQ(x.Written(), std::string(kTitle) + kSourceHeader + LineEnds(56 - 9) + Footer(1));
 }
 
 TEST(CrossReference, FileThatCannotBeCreatedIsReported) {
   Xref x("FAIL");
-  x.state.baseName = ::testing::TempDir() + "no-such-directory/PROG";
-  WriteCrossReference(x.state, x.state.pages, x.state.symbols);
-  EXPECT_EQ(x.state.console.buffer, "Unable to create " + x.state.baseName + ".xrf.\n");
-  EXPECT_TRUE(x.state.outputFailed);
+  x.state.shared.baseName = ::testing::TempDir() + "no-such-directory/PROG";
+  WriteCrossReference(x.state.shared, x.state.pages, x.state.symbols);
+  EXPECT_EQ(x.state.shared.console.buffer, "Unable to create " + x.state.shared.baseName + ".xrf.\n");
+  EXPECT_TRUE(x.state.shared.outputFailed);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "driver/driver.h"
 #include "line/run_state.h"
 
-
 // The whole file, byte for byte; "<missing>" when it cannot be opened, so that
 // a missing file never passes for an empty one.
 inline std::string ReadFile(const std::string& path) {
@@ -151,11 +150,11 @@ inline OrvikRun RunOrvikIn(const std::filesystem::path& dir, const std::vector<s
   if (afresh) {
     auto state = std::make_unique<AssemblyState>();
     state->program.afresh = true;
-    OutAttach(state->console, console);
-    state->errorStream = errors;
+    OutAttach(state->shared.console, console);
+    state->shared.errorStream = errors;
     run.status = RunAssembler(*state, static_cast<int>(argv.size()), argv.data(), in);
-    OutClose(state->console);
-    OutClose(state->diagnostics);
+    OutClose(state->shared.console);
+    OutClose(state->shared.diagnostics);
   } else {
     run.status = RunOrvikWithErrors(static_cast<int>(argv.size()), argv.data(), in, console, errors);
   }

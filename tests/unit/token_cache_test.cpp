@@ -23,7 +23,7 @@ AssemblyState StateWithSymbols() {
   ResetSymbols(state.symbols, state.symbols.capacity);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(DefineSymbol(state.symbols, kNames[i], i + 1).code, ERR_NONE);
-    SetSymbolValue(state.symbols, state, FindSymbol(state.symbols, kNames[i]), kValues[i]);
+    SetSymbolValue(state.symbols, state.shared, FindSymbol(state.symbols, kNames[i]), kValues[i]);
   }
   return state;
 }
@@ -54,7 +54,7 @@ void CheckAlike(const std::string& text) {
   EnterPass(lexed, 2);
   EnterPass(cached, 2);
   TokenCache cache;
-  StartTokenCache(cache, cached.runMemory, 1);
+  StartTokenCache(cache, cached.shared.runMemory, 1);
   KeptExpressions kept;
   const PassLine lexedLine = TextLine(buffer.c_str());
   PassLine cachedLine = KeptLine(buffer, cache, kept);
@@ -105,7 +105,7 @@ TEST(TokenCache, TextElsewhereIsNotKept) {
   std::string text = "TEN+1";
   std::string elsewhere = "TEN+2";
   TokenCache cache;
-  StartTokenCache(cache, state.runMemory, 1);
+  StartTokenCache(cache, state.shared.runMemory, 1);
   KeptExpressions kept;
   const PassLine line = KeptLine(text, cache, kept);
   EXPECT_NE(CachedExpression(EvaluationOf(state), line, text.c_str()), nullptr);
@@ -119,7 +119,7 @@ TEST(TokenCache, TextElsewhereIsNotKept) {
   std::string longText;
   for (int i = 0; i < 300; ++i) longText += "1+";
   longText += "TEN";
-  StartTokenCache(cache, state.runMemory, 1);
+  StartTokenCache(cache, state.shared.runMemory, 1);
   KeptExpressions none;
   EXPECT_EQ(CachedExpression(EvaluationOf(state), KeptLine(longText, cache, none), longText.c_str()), nullptr);
   CheckAlike(longText);

@@ -36,22 +36,22 @@ TEST(LineTag, AppliedLineByLine) {
   PassLine line;
   auto next = [&] {
     if (!NextWorkLine(work, cursor, line)) return false;
-    EnterLine(*state, line);
+    EnterLine(state->shared, line);
     return true;
   };
   ASSERT_TRUE(next());
-  EXPECT_EQ(state->includeLevel, 3);
-  EXPECT_EQ(state->sourceLineNumber, 2);
+  EXPECT_EQ(state->shared.includeLevel, 3);
+  EXPECT_EQ(state->shared.sourceLineNumber, 2);
   ASSERT_TRUE(next());
-  EXPECT_EQ(state->includeLevel, 1);
-  EXPECT_EQ(state->maxIncludeLevel, 3);
+  EXPECT_EQ(state->shared.includeLevel, 1);
+  EXPECT_EQ(state->shared.maxIncludeLevel, 3);
   ASSERT_TRUE(next());
-  EXPECT_EQ(state->includeLevel, 0);
-  EXPECT_EQ(state->maxIncludeLevel, 3);
-  EXPECT_EQ(state->sourceLineNumber, 5);
-  EXPECT_EQ(state->levelLineNumbers[3], 2);
-  EXPECT_EQ(state->levelLineNumbers[1], 7);
-  EXPECT_EQ(state->levelLineNumbers[0], 5);
+  EXPECT_EQ(state->shared.includeLevel, 0);
+  EXPECT_EQ(state->shared.maxIncludeLevel, 3);
+  EXPECT_EQ(state->shared.sourceLineNumber, 5);
+  EXPECT_EQ(state->shared.levelLineNumbers[3], 2);
+  EXPECT_EQ(state->shared.levelLineNumbers[1], 7);
+  EXPECT_EQ(state->shared.levelLineNumbers[0], 5);
   EXPECT_FALSE(next());
 }
 
