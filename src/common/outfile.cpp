@@ -12,9 +12,7 @@ namespace {
 void Reset(OutFile& out) {
   out.stream = nullptr;
   out.ownsStream = false;
-  out.memoryOnly = false;
   out.failed = false;
-  out.buffer.clear();
   out.name.clear();
   out.tempName.clear();
   out.guard = -1;
@@ -110,9 +108,7 @@ OutFile& OutFile::operator=(OutFile&& other) noexcept {
   if ((stream != nullptr && ownsStream) || !tempName.empty() || lock != kNoLock) OutDiscard(*this);
   stream = other.stream;
   ownsStream = other.ownsStream;
-  memoryOnly = other.memoryOnly;
   failed = other.failed;
-  buffer = std::move(other.buffer);
   name = std::move(other.name);
   tempName = std::move(other.tempName);
   guard = other.guard;
@@ -174,18 +170,9 @@ void OutAdopt(OutFile& out, std::FILE* stream, std::string name, std::unique_ptr
   StartFile(out, stream, std::move(block));
 }
 
-void OutMemory(OutFile& out) {
-  Reset(out);
-  out.memoryOnly = true;
-}
-
-bool OutIsOpen(const OutFile& out) { return out.memoryOnly || out.stream != nullptr; }
+bool OutIsOpen(const OutFile& out) { return out.stream != nullptr; }
 
 void OutWriteSlow(OutFile& out, const char* data, std::size_t length) {
-  if (out.memoryOnly) {
-    out.buffer.append(data, length);
-    return;
-  }
   if (out.stream == nullptr || out.block == nullptr) return;
   // The block is filled to its last byte before it goes out, and whole
   // blocks of `data` go out as they stand: the file is written in whole,
@@ -235,11 +222,10 @@ void OutPrintf(OutFile& out, const char* format, ...) {
 
 void OutFlush(OutFile& out) {
   Drain(out);
-  if (!out.memoryOnly && out.stream != nullptr && std::fflush(out.stream) != 0) out.failed = true;
+  if (out.stream != nullptr && std::fflush(out.stream) != 0) out.failed = true;
 }
 
 bool OutClose(OutFile& out) {
-  if (out.memoryOnly) return true;
   if (out.stream == nullptr) return !out.failed;
   Drain(out);
   bool ok = !out.failed;

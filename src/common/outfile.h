@@ -18,14 +18,12 @@ inline constexpr uint64_t kMaxOutputSize = uint64_t{1} << 30;
 
 // A text or binary output, always written in binary mode (LF line ends on
 // every system). Bytes for a stream are gathered in `block` and written in
-// large blocks; in memory mode they are kept in `buffer`. An output created
+// large blocks. An output created
 // by OutCreateTemporary is written under `tempName` until the run commits it.
 struct OutFile {
   std::FILE* stream = nullptr;
   bool ownsStream = false;  // true when the stream was created here
-  bool memoryOnly = false;  // keep everything in `buffer`
   bool failed = false;      // a write, flush or close failed, or the size limit was passed
-  std::string buffer;       // memory mode: everything written
   std::string name;         // the file's own name, for diagnostics and the commit
   std::string tempName;     // where it is written until committed; empty otherwise
   int guard = -1;           // its slot in the interruption guard
@@ -64,8 +62,6 @@ void OutAttach(OutFile& out, std::FILE* stream);
 // Takes over `stream`, a file opened elsewhere, as an output of its own
 // written through `block` (kOutBlockSize bytes); it is closed by OutClose.
 void OutAdopt(OutFile& out, std::FILE* stream, std::string name, std::unique_ptr<char[]> block);
-// Keeps every byte in memory.
-void OutMemory(OutFile& out);
 bool OutIsOpen(const OutFile& out);
 
 // Writes `data` when it does not fit in the block: the block filled up and
@@ -95,7 +91,7 @@ void OutFlush(OutFile& out);
 // Flushes and closes the stream. Returns false when any write failed. A
 // temporary file stays on disk, still guarded and locked, with its data on
 // the way to the disk before any rename over an earlier file, for the caller
-// to commit or discard; memory files keep their buffer.
+// to commit or discard.
 bool OutClose(OutFile& out);
 // Closes the stream if open and removes the temporary file, if any.
 void OutDiscard(OutFile& out);

@@ -123,7 +123,7 @@ bool OpenOutput(SharedState& state, OutFile& out, const std::string& name) {
 }
 
 void CloseOutput(SharedState& state, OutFile& out) {
-  if (!OutIsOpen(out) || out.memoryOnly) return;
+  if (!OutIsOpen(out)) return;
   if (!OutClose(out)) {
     OutDiscard(out);
     ReportFileProblem(state, FILE_CANNOT_CREATE, out.name);

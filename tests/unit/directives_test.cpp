@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "case_names.h"
 #include "common/state.h"
 #include "directives/control.h"
@@ -38,8 +39,8 @@ AssemblyState NewState(int pass, int32_t location) {
   state.shared.locationCounter = location;
   state.shared.lineStartAddress = location;
   state.shared.optionFlags = OPT_LIST;
-  OutMemory(state.shared.console);
-  OutMemory(state.shared.log);
+  CaptureOutput(state.shared.console);
+  CaptureOutput(state.shared.log);
   return state;
 }
 
@@ -499,8 +500,8 @@ TEST(ControlDirective, EchoWritesToTheConsoleInPassTwoOnly) {
     for (int pass = 2; pass <= 4; ++pass) {
       AssemblyState state = NewState(pass, kStart);
       EXPECT_EQ(Dispatch(state, c.line), ERR_NONE);
-      EXPECT_EQ(state.shared.console.buffer, pass == 2 ? c.console : std::string()) << c.line << " pass " << pass;
-      EXPECT_EQ(state.shared.log.buffer, "") << c.line;
+      EXPECT_EQ(CapturedText(state.shared.console), pass == 2 ? c.console : std::string()) << c.line << " pass " << pass;
+      EXPECT_EQ(CapturedText(state.shared.log), "") << c.line;
     }
   }
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "captured_output.h"
 #include "driver/driver.h"
 #include "test_files.h"
 #include "line/run_state.h"
@@ -1040,13 +1041,13 @@ TEST(HostileInput, ObjectCodeBeyondItsBoundEndsTheRun) {
   fs::path before = fs::current_path();
   fs::current_path(dir);
   AssemblyState state;
-  OutMemory(state.shared.console);
+  CaptureOutput(state.shared.console);
   state.object.maxBytes = 4096;  // 16 of the 20 lines fit
   const char* argv[] = {"orvik", "prog.orv"};
   int status = RunAssembler(state, 2, argv, nullptr);
   fs::current_path(before);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(state.shared.console.buffer, kPasses + "ERROR! Not enough memory.\n");
+  EXPECT_EQ(CapturedText(state.shared.console), kPasses + "ERROR! Not enough memory.\n");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());

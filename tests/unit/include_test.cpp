@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "captured_output.h"
 #include "common/outfile.h"
 #include "source/include.h"
 #include "line/run_state.h"
@@ -28,7 +29,7 @@ class Expansion : public ::testing::Test {
     before_ = fs::current_path();
     fs::current_path(dir_);
     state_ = std::make_unique<AssemblyState>();
-    OutMemory(state_->shared.console);
+    CaptureOutput(state_->shared.console);
   }
   void TearDown() override {
     fs::current_path(before_);
@@ -43,13 +44,13 @@ class Expansion : public ::testing::Test {
   }
   std::string WorkText() const {
     OutFile out;
-    OutMemory(out);
+    CaptureOutput(out);
     WriteWorkText(out, work_);
-    return out.buffer;
+    return CapturedText(out);
   }
   std::string Report(const ExpandResult& r) {
     ReportExpandFailure(state_->shared, r);
-    return state_->shared.console.buffer;
+    return CapturedText(state_->shared.console);
   }
 
   fs::path dir_, before_;
@@ -208,7 +209,7 @@ TEST_F(Expansion, TooManyLines) {
   // For the main file there is no including line to name.
   Write("big.orv", lines + ";\n");
   state_ = std::make_unique<AssemblyState>();
-  OutMemory(state_->shared.console);
+  CaptureOutput(state_->shared.console);
   r = Expand("big.orv");
   EXPECT_EQ(r.failure, EXPAND_TOO_MANY_LINES);
   EXPECT_EQ(Report(r), "ERROR! Too many lines in big.orv.\n");

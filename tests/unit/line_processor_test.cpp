@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "case_names.h"
 #include "common/state.h"
 #include "line/line_processor.h"
@@ -44,8 +45,8 @@ AssemblyState NewState(int pass) {
   state.shared.optionFlags = OPT_LIST;
   state.shared.sourceLineNumber = 7;
   state.shared.listingLineNumber = 42;
-  OutMemory(state.shared.console);
-  OutMemory(state.shared.log);
+  CaptureOutput(state.shared.console);
+  CaptureOutput(state.shared.log);
   return state;
 }
 
@@ -290,9 +291,9 @@ TEST(LineProcessor, InstructionFlagIsResetOnEveryLine) {
 TEST(LineProcessor, CommentIsNeverRead) {
   AssemblyState state = NewState(2);
   EXPECT_EQ(Process(state, " .ECHO HI ; THERE\n"), ERR_NONE);
-  EXPECT_EQ(state.shared.console.buffer, "--->  HI ");
+  EXPECT_EQ(CapturedText(state.shared.console), "--->  HI ");
   EXPECT_EQ(Process(state, "; .ECHO A;B\n"), ERR_NONE);
-  EXPECT_EQ(state.shared.console.buffer, "--->  HI ");
+  EXPECT_EQ(CapturedText(state.shared.console), "--->  HI ");
 }
 
 TEST(LineProcessor, AnonymousLabelsAreRecordedInOrderAndFoundByBranches) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "common/chars.h"
 #include "common/state.h"
 #include "driver/driver.h"
@@ -43,7 +44,7 @@ struct Listing {
   std::string folded;
 
   Listing() {
-    OutMemory(state.pages.listing);
+    CaptureOutput(state.pages.listing);
     state.shared.titleText = kTitle;
     EnterPass(state, 4);
     state.pages.pageNumber = 1;
@@ -79,7 +80,7 @@ struct Listing {
   }
 
   // Everything after the title and its blank line.
-  std::string Body() const { return state.pages.listing.buffer.substr(sizeof kTitle - 1 + 1); }
+  std::string Body() { return CapturedText(state.pages.listing).substr(sizeof kTitle - 1 + 1); }
 
   void Define(const char* name, int32_t value) {
     EXPECT_EQ(DefineSymbol(state.symbols, name, 1).code, ERR_NONE) << name;
@@ -89,7 +90,7 @@ struct Listing {
 
 TEST(ListingTest, StartWritesTitleAndBlankLine) {
   Listing l;
-  EXPECT_EQ(l.state.pages.listing.buffer, std::string(kTitle) + "\n");
+  EXPECT_EQ(CapturedText(l.state.pages.listing), std::string(kTitle) + "\n");
   EXPECT_EQ(l.state.pages.rowCount, 4);
   EXPECT_EQ(l.state.pages.report, &l.state.pages.listing);
 }
@@ -366,7 +367,7 @@ TEST(ListingPages, DefaultRowsBreakAfter52Then53) {
   for (int n = 106; n <= 110; ++n) expected += OneByteRow(n);
   // Page 3 holds three title lines and five rows; it is filled to 56 lines.
   expected += LineEnds(56 - 8) + Footer(3);
-  EXPECT_EQ(l.state.pages.listing.buffer, expected);
+  EXPECT_EQ(CapturedText(l.state.pages.listing), expected);
   EXPECT_EQ(l.state.pages.pageNumber, 3);
   EXPECT_EQ(l.state.shared.listingLineNumber, 111);
 }
@@ -381,7 +382,7 @@ TEST(ListingPages, BreakInsideContinuationRows) {
   l.Line(Tag(3) + " .BYTE 0\n", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0x0302, LF_SHOW_ADDRESS);
   l.Line(Tag(4) + " RTS\n", {0x60}, 0x030C);
   FinishPage(l.state.shared, l.state.pages);
-  EXPECT_EQ(l.state.pages.listing.buffer,
+  EXPECT_EQ(CapturedText(l.state.pages.listing),
             std::string(kTitle) + "\n" +                                    //
                 Tag(1) + "0300 EA " + Blanks(9) + " NOP\n" +                //
                 Tag(2) + "0301 EA " + Blanks(9) + " NOP\n" +                //
@@ -408,7 +409,7 @@ TEST(ListingPages, PageRequest) {
   l.Line(Tag(5) + " .LIST\n");
   l.Line(Tag(6) + " RTS\n", {0x60}, 0x0302);
   FinishPage(l.state.shared, l.state.pages);
-  EXPECT_EQ(l.state.pages.listing.buffer,
+  EXPECT_EQ(CapturedText(l.state.pages.listing),
             std::string(kTitle) + "\n" +                                      //
                 Tag(1) + "0300 EA " + Blanks(9) + " NOP\n" +                  //
                 Tag(2) + Blanks(17) + " .PAGE\n" + LineEnds(56 - 6) +         //
@@ -431,13 +432,13 @@ TEST(ListingPages, FinishPageFillsTheLastPage) {
   const std::vector<Case> cases = {{60, 4, 52}, {60, 56, 0}, {66, 10, 52}, {3, 4, 0}};
   for (const Case& c : cases) {
     AssemblyState state;
-    OutMemory(state.pages.listing);
+    CaptureOutput(state.pages.listing);
     state.pages.report = &state.pages.listing;
     state.shared.listingRows = c.rows;
     state.pages.rowCount = c.rowCount;
     state.pages.pageNumber = 7;
     FinishPage(state.shared, state.pages);
-    EXPECT_EQ(state.pages.listing.buffer, LineEnds(c.blankLines) + Footer(7)) << "ROWS " << c.rows;
+    EXPECT_EQ(CapturedText(state.pages.listing), LineEnds(c.blankLines) + Footer(7)) << "ROWS " << c.rows;
     EXPECT_EQ(state.pages.pageNumber, 7);
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "common/run_files.h"
 #include "common/state.h"
 #include "objout/hex_formats.h"
@@ -35,8 +36,8 @@ class ObjectOutputTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     base_ = dir_ + "/PROG";
-    OutMemory(state_.shared.console);
-    OutMemory(state_.shared.log);
+    CaptureOutput(state_.shared.console);
+    CaptureOutput(state_.shared.log);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -137,7 +138,7 @@ TEST_F(ObjectOutputTest, LinesWithoutCodeLeaveEverythingUnchanged) {
   Commit();
   EXPECT_EQ(File(".h6x"), "");
   EXPECT_EQ(File(".h65"), "");
-  EXPECT_EQ(state_.shared.console.buffer, "");
+  EXPECT_EQ(CapturedText(state_.shared.console), "");
 }
 
 TEST_F(ObjectOutputTest, ObjectRecordOfAWholeAddressSpaceLine) {
@@ -190,7 +191,7 @@ TEST_F(ObjectOutputTest, ConvertMergesRecordsIntoRows) {
     WriteObjectDump(state_.shared, state_.object, base_);
     Commit();
     EXPECT_EQ(File(".h65"), c.dump);
-    EXPECT_EQ(state_.shared.console.buffer, "");
+    EXPECT_EQ(CapturedText(state_.shared.console), "");
     EXPECT_FALSE(state_.shared.outputFailed);
   }
 }
@@ -230,7 +231,7 @@ TEST_F(ObjectOutputTest, HexFormatsWriteOneRecordPerRow) {
     EXPECT_EQ(File(".mot"), c.motorola);
     EXPECT_EQ(File(".mos"), c.mos);
   }
-  EXPECT_EQ(state_.shared.console.buffer, "");
+  EXPECT_EQ(CapturedText(state_.shared.console), "");
   EXPECT_FALSE(state_.shared.outputFailed);
 }
 
@@ -304,15 +305,15 @@ TEST_F(ObjectOutputTest, RomStepChecksSizesAndWarns) {
   for (const RomCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove((base_ + ".bin").c_str());
-    state_.shared.log.buffer.clear();
-    state_.shared.console.buffer.clear();
+    ClearCaptured(state_.shared.log);
+    ClearCaptured(state_.shared.console);
     state_.shared.warningCount = 3;
     state_.shared.romSize = c.romSize;
     state_.shared.outputFailed = false;
     RunRomStep(state_.shared, state_.object, base_);
     Commit();
-    EXPECT_EQ(state_.shared.log.buffer, c.log);
-    EXPECT_EQ(state_.shared.console.buffer, c.console);
+    EXPECT_EQ(CapturedText(state_.shared.log), c.log);
+    EXPECT_EQ(CapturedText(state_.shared.console), c.console);
     EXPECT_EQ(state_.shared.warningCount, c.image ? 3 : 4);
     // A rejected image is a file the source asked for and did not get.
     EXPECT_EQ(state_.shared.outputFailed, !c.image);
@@ -336,7 +337,7 @@ TEST_F(ObjectOutputTest, RomImagePadsWithZerosAfterCode) {
   state_.shared.romSize = 8192;
   RunRomStep(state_.shared, state_.object, base_);
   Commit();
-  EXPECT_EQ(state_.shared.log.buffer, "ROMSIZE = 8192, LOROM = 61440, HIROM = 61695\n");
+  EXPECT_EQ(CapturedText(state_.shared.log), "ROMSIZE = 8192, LOROM = 61440, HIROM = 61695\n");
   std::vector<uint8_t> expected = Counting(0, 256);
   expected.resize(8192, 0);
   EXPECT_EQ(File(".bin"), std::string(expected.begin(), expected.end()));
@@ -362,14 +363,14 @@ TEST_F(ObjectOutputTest, RomImageWithoutCode) {
   for (const RomCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove((base_ + ".bin").c_str());
-    state_.shared.log.buffer.clear();
-    state_.shared.console.buffer.clear();
+    ClearCaptured(state_.shared.log);
+    ClearCaptured(state_.shared.console);
     state_.shared.warningCount = 0;
     state_.shared.romSize = c.romSize;
     RunRomStep(state_.shared, state_.object, base_);
     Commit();
-    EXPECT_EQ(state_.shared.log.buffer, c.log);
-    EXPECT_EQ(state_.shared.console.buffer, c.console);
+    EXPECT_EQ(CapturedText(state_.shared.log), c.log);
+    EXPECT_EQ(CapturedText(state_.shared.console), c.console);
     EXPECT_EQ(state_.shared.warningCount, c.image ? 0 : 1);
     if (c.image)
       EXPECT_EQ(File(".bin"), std::string(static_cast<std::size_t>(c.romSize > 0 ? c.romSize : 0), '\0'));
@@ -389,7 +390,7 @@ TEST_F(ObjectOutputTest, RomImagePlacesRowsRelativeToLowestAddress) {
   RunRomStep(state_.shared, state_.object, base_);
   Commit();
   EXPECT_EQ(File(".bin"), std::string("\x77\x00\x33\x00\x00\x00\x44\x55\x88\x00", 10));
-  EXPECT_EQ(state_.shared.console.buffer, "");
+  EXPECT_EQ(CapturedText(state_.shared.console), "");
 }
 
 TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
@@ -407,7 +408,7 @@ TEST_F(ObjectOutputTest, RomImageFillsGapsBetweenBlocks) {
   expected[1] = 0x09;
   expected[16] = 0x03;
   EXPECT_EQ(File(".bin"), expected);
-  EXPECT_EQ(state_.shared.log.buffer, "ROMSIZE = 20, LOROM = 32768, HIROM = 32784\n");
+  EXPECT_EQ(CapturedText(state_.shared.log), "ROMSIZE = 20, LOROM = 32768, HIROM = 32784\n");
 }
 
 // --- files that cannot be written ---
@@ -424,7 +425,7 @@ TEST_F(ObjectOutputTest, MissingDirectoryIsReportedForEveryFile) {
   state_.object.highestAddress = 0xC000;
   RunRomStep(state_.shared, state_.object, base);
   Commit();
-  EXPECT_EQ(state_.shared.console.buffer,
+  EXPECT_EQ(CapturedText(state_.shared.console),
             "Unable to create " + base + ".h65.\n"
             "Unable to create " + base + ".hex.\n"
             "Unable to create " + base + ".mot.\n"
@@ -451,7 +452,7 @@ TEST_F(ObjectOutputTest, OneUnwritableOutputLeavesTheOthers) {
   fs::create_directory(base_ + ".bin");
   RunRomStep(state_.shared, state_.object, base_);
   Commit();
-  EXPECT_EQ(state_.shared.console.buffer,
+  EXPECT_EQ(CapturedText(state_.shared.console),
             "Unable to create " + base_ + ".h65.\n"
             "Unable to create " + base_ + ".hex.\n"
             "Unable to create " + base_ + ".mot.\n"

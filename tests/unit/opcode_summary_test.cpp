@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "common/state.h"
 #include "reports/opcode_summary.h"
 #include "line/run_state.h"
@@ -17,10 +18,10 @@ const char kByName[] = "\nOPCODE USAGE SUMMARY (SORTED ALPHABETICALLY):\n";
 
 struct Summary {
   AssemblyState state;
-  Summary() { OutMemory(state.shared.log); }
+  Summary() { CaptureOutput(state.shared.log); }
   std::string Write() {
     WriteOpcodeSummary(state.shared, state.usage);
-    return state.shared.log.buffer;
+    return CapturedText(state.shared.log);
   }
 };
 
@@ -58,7 +59,7 @@ TEST(OpcodeSummary, ClearedCountersGiveNoEntries) {
   ClearOpcodeUsage(s.state.usage);
   for (int32_t count : s.state.usage.counts) ASSERT_EQ(count, 0);
   EXPECT_EQ(s.Write(), std::string(kByCount) + kColumns);
-  s.state.shared.log.buffer.clear();
+  ClearCaptured(s.state.shared.log);
   s.state.shared.sortOpcodesByCount = false;
   EXPECT_EQ(s.Write(), std::string(kByName) + kColumns);
 }

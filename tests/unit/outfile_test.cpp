@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "captured_output.h"
 #include "common/outfile.h"
 #include "common/run_files.h"
 #include "test_files.h"
@@ -24,7 +25,7 @@ TEST(OutFile, ReplacesAnExistingFileOnlyWhenCommitted) {
   for (const std::string& text : {std::string(200000, 'x'), std::string("short\n"), std::string()}) {
     WriteFile(name, old);
     AssemblyState state;
-    OutMemory(state.shared.console);
+    CaptureOutput(state.shared.console);
     ASSERT_TRUE(OpenOutput(state.shared, state.pages.listing, name));
     OutWrite(state.pages.listing, text.data(), text.size());
     CloseOutput(state.shared, state.pages.listing);
@@ -33,7 +34,7 @@ TEST(OutFile, ReplacesAnExistingFileOnlyWhenCommitted) {
     CommitOutputs(state.shared);
     EXPECT_EQ(ReadFile(name), text);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
-    EXPECT_EQ(state.shared.console.buffer, "");
+    EXPECT_EQ(CapturedText(state.shared.console), "");
   }
 }
 
@@ -44,7 +45,7 @@ TEST(OutFile, PiecesOfEverySizeArriveInOrder) {
   TempDir dir("orvik-outfile-");
   const std::string name = dir.File("PROG.lst");
   AssemblyState state;
-  OutMemory(state.shared.console);
+  CaptureOutput(state.shared.console);
   ASSERT_TRUE(OpenOutput(state.shared, state.pages.listing, name));
   const std::size_t sizes[] = {2 * kOutBlockSize + 3, 2 * kOutBlockSize - 3, kOutBlockSize + 9, 1,
                                kOutBlockSize - 1,     1,                     kOutBlockSize,     kOutBlockSize + 1,
@@ -61,7 +62,7 @@ TEST(OutFile, PiecesOfEverySizeArriveInOrder) {
   CloseOutput(state.shared, state.pages.listing);
   CommitOutputs(state.shared);
   EXPECT_EQ(ReadFile(name), expected);
-  EXPECT_EQ(state.shared.console.buffer, "");
+  EXPECT_EQ(CapturedText(state.shared.console), "");
 }
 
 // A file that passes its size limit fails like a full disk: its temporary
@@ -71,7 +72,7 @@ TEST(OutFile, PassingTheSizeLimitIsAFailedWrite) {
   const std::string name = dir.File("PROG.lst");
   WriteFile(name, "earlier\n");
   AssemblyState state;
-  OutMemory(state.shared.console);
+  CaptureOutput(state.shared.console);
   ASSERT_TRUE(OpenOutput(state.shared, state.pages.listing, name));
   EXPECT_EQ(state.pages.listing.limit, kMaxOutputSize);
   state.pages.listing.limit = 100000;
@@ -84,7 +85,7 @@ TEST(OutFile, PassingTheSizeLimitIsAFailedWrite) {
   for (int i = 0; i < 100; ++i) OutWrite(state.pages.listing, piece.data(), piece.size());
   OutPutc(state.pages.listing, 'y');
   CloseOutput(state.shared, state.pages.listing);
-  EXPECT_EQ(state.shared.console.buffer, "Unable to create " + name + ".\n");
+  EXPECT_EQ(CapturedText(state.shared.console), "Unable to create " + name + ".\n");
   EXPECT_TRUE(state.shared.outputFailed);
   CommitOutputs(state.shared);
   EXPECT_EQ(ReadFile(name), std::string(100000, 'x'));  // the first one, committed
@@ -105,7 +106,7 @@ TEST(OutFile, AnUnfinishedOutputLeavesNothing) {
   }
   EXPECT_TRUE(dir.Names().empty());
   AssemblyState state;
-  OutMemory(state.shared.console);
+  CaptureOutput(state.shared.console);
   ASSERT_TRUE(OpenOutput(state.shared, state.pages.listing, dir.File("PROG.lst")));
   CloseOutput(state.shared, state.pages.listing);
   DiscardOutputs(state.shared);
@@ -128,10 +129,10 @@ TEST(OutFile, ADirectoryInThePlaceOfTheFileIsRefused) {
   TempDir dir("orvik-outfile-");
   fs::create_directory(dir.File("PROG.lst"));
   AssemblyState state;
-  OutMemory(state.shared.console);
+  CaptureOutput(state.shared.console);
   EXPECT_FALSE(OpenOutput(state.shared, state.pages.listing, dir.File("PROG.lst")));
   EXPECT_FALSE(OutIsOpen(state.pages.listing));
-  EXPECT_EQ(state.shared.console.buffer, "Unable to create " + dir.File("PROG.lst") + ".\n");
+  EXPECT_EQ(CapturedText(state.shared.console), "Unable to create " + dir.File("PROG.lst") + ".\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"PROG.lst"});
 }
 

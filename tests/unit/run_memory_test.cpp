@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "common/run_memory.h"
 #include "common/state.h"
 #include "driver/driver.h"
@@ -185,7 +186,7 @@ RunResult AssembleIn(const fs::path& dir, BlockSetUp setUp) {
   }
   std::ofstream(dir / "PART.INC", std::ios::binary) << "Tail    rts\n        .BYTE 1,2,3\n";
   AssemblyState state;
-  OutMemory(state.shared.console);
+  CaptureOutput(state.shared.console);
   if (setUp == BLOCK_NONE) {
     // No room at all, and none to be had.
     state.shared.runMemory.blocks.reset(new RunBlocks);
@@ -203,7 +204,7 @@ RunResult AssembleIn(const fs::path& dir, BlockSetUp setUp) {
   RunResult result;
   result.status = RunAssembler(state, 3, argv, nullptr);
   fs::current_path(before);
-  result.console = state.shared.console.buffer;
+  result.console = CapturedText(state.shared.console);
   for (const auto& entry : fs::directory_iterator(dir)) {
     result.files[entry.path().filename().string()] = ReadFile(entry.path().string());
   }

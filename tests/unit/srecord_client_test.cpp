@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "common/run_files.h"
 #include "common/state.h"
 #include "driver/driver.h"
@@ -69,8 +70,8 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
   const int32_t size = 0x10000 - low;
 
   AssemblyState state;
-  OutMemory(state.shared.console);
-  OutMemory(state.shared.log);
+  CaptureOutput(state.shared.console);
+  CaptureOutput(state.shared.log);
   ASSERT_TRUE(OpenOutput(state.shared, state.object.rawFile, base + ".h6x"));
   BeginObjectRecords(state.shared, state.object, 0);
   std::vector<int> covered(static_cast<std::size_t>(size), -1);  // byte at each index, -1 = gap
@@ -94,7 +95,7 @@ TEST(SrecCatClient, ReadsAllThreeFormatsBackToTheRomImage) {
   state.shared.romSize = size;
   RunRomStep(state.shared, state.object, base);
   CommitOutputs(state.shared);
-  ASSERT_EQ(state.shared.console.buffer, "");
+  ASSERT_EQ(CapturedText(state.shared.console), "");
   ASSERT_EQ(state.object.lowestAddress, low);
   ASSERT_EQ(state.object.highestAddress, 0xFFFF);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "common/run_files.h"
 #include "common/state.h"
 #include "reports/cross_reference.h"
@@ -29,9 +30,9 @@ std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' ')
 struct Finished {
   AssemblyState state;
   Finished() {
-    OutMemory(state.shared.console);
-    OutMemory(state.pages.listing);
-    OutMemory(state.shared.log);
+    CaptureOutput(state.shared.console);
+    CaptureOutput(state.pages.listing);
+    CaptureOutput(state.shared.log);
     state.pages.report = &state.pages.listing;
     state.shared.titleText = kTitle;
     state.pages.pageNumber = 1;
@@ -70,18 +71,18 @@ TEST(RunStatistics, WithoutChecksum) {
   Finished f;
   WriteRunStatistics(f.state.shared, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
   // The blank row is counted (row 11), the symbol count is not.
-  EXPECT_EQ(f.state.pages.listing.buffer, "\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 11) + Footer(1));
-  EXPECT_EQ(f.state.shared.log.buffer, LogFigures(6));
-  EXPECT_EQ(f.state.shared.console.buffer, "");
+  EXPECT_EQ(CapturedText(f.state.pages.listing), "\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 11) + Footer(1));
+  EXPECT_EQ(CapturedText(f.state.shared.log), LogFigures(6));
+  EXPECT_EQ(CapturedText(f.state.shared.console), "");
 }
 
 TEST(RunStatistics, WithChecksum) {
   Finished f;
   f.state.shared.optionFlags |= OPT_CHKSUM;
   WriteRunStatistics(f.state.shared, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
-  EXPECT_EQ(f.state.pages.listing.buffer,
+  EXPECT_EQ(CapturedText(f.state.pages.listing),
             "\nCODE CHECKSUM: 0x2345\nNUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 12) + Footer(1));
-  EXPECT_EQ(f.state.shared.log.buffer, "CODE CHECKSUM: 0x2345\n" + LogFigures(7));
+  EXPECT_EQ(CapturedText(f.state.shared.log), "CODE CHECKSUM: 0x2345\n" + LogFigures(7));
 }
 
 // A PAGE request left over from a NOLIST stretch is served by the blank row.
@@ -89,7 +90,7 @@ TEST(RunStatistics, PendingPageBreaksAtTheBlankRow) {
   Finished f;
   f.state.shared.optionFlags = OPT_PAGE;
   WriteRunStatistics(f.state.shared, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
-  EXPECT_EQ(f.state.pages.listing.buffer, "\n" + LineEnds(56 - 11) + "\n" + Footer(1) + kTitle +
+  EXPECT_EQ(CapturedText(f.state.pages.listing), "\n" + LineEnds(56 - 11) + "\n" + Footer(1) + kTitle +
                                         "NUMBER OF SYMBOLS: 3\n" + LineEnds(56 - 3) + Footer(2));
 }
 
@@ -101,7 +102,7 @@ TEST(RunStatistics, ListingThatCannotBeWrittenIsReported) {
   ASSERT_TRUE(OpenOutput(f.state.shared, f.state.pages.listing, name));
   f.state.pages.listing.limit = 10;  // every write beyond it fails, as on a full disk
   WriteRunStatistics(f.state.shared, f.state.pages, RunFigures{f.state.symbols, f.state.anonymous, f.state.object, f.state.usage});
-  EXPECT_EQ(f.state.shared.console.buffer, "Unable to create " + name + ".\n");
+  EXPECT_EQ(CapturedText(f.state.shared.console), "Unable to create " + name + ".\n");
   EXPECT_TRUE(f.state.shared.outputFailed);
   CommitOutputs(f.state.shared);
   EXPECT_TRUE(std::filesystem::is_empty(pattern));
@@ -111,12 +112,12 @@ TEST(RunStatistics, ListingThatCannotBeWrittenIsReported) {
 // The stored text keeps its leading blank and line end; a '%' is text.
 TEST(RunStatistics, TitleLine) {
   AssemblyState state;
-  OutMemory(state.shared.log);
+  CaptureOutput(state.shared.log);
   WriteTitleLine(state.shared);
-  EXPECT_EQ(state.shared.log.buffer, "");
+  EXPECT_EQ(CapturedText(state.shared.log), "");
   state.shared.titleDirectiveText = " MY 100%s PROGRAM\n";
   WriteTitleLine(state.shared);
-  EXPECT_EQ(state.shared.log.buffer, "TITLE:  MY 100%s PROGRAM\n\n");
+  EXPECT_EQ(CapturedText(state.shared.log), "TITLE:  MY 100%s PROGRAM\n\n");
 }
 
 
@@ -139,7 +140,7 @@ struct Xref {
   AssemblyState state;
   std::string name;
   explicit Xref(const char* test) {
-    OutMemory(state.shared.console);
+    CaptureOutput(state.shared.console);
     state.shared.baseName = ::testing::TempDir() + "XREF_" + test;
     name = state.shared.baseName + ".xrf";
     std::remove(name.c_str());
@@ -177,7 +178,7 @@ TEST(CrossReference, SourceLineNumbers) {
                              LineEnds(56 - 13) + Footer(1));
   EXPECT_EQ(x.state.shared.titleText, std::string(kTitle) + kSourceHeader);
   EXPECT_EQ(x.state.pages.report, &x.state.pages.crossReference);
-  EXPECT_EQ(x.state.shared.console.buffer, "");
+  EXPECT_EQ(CapturedText(x.state.shared.console), "");
 }
 
 // SRCLINES off: the header says LIST LINE and the defining line is the listing line.
@@ -225,7 +226,7 @@ TEST(CrossReference, FileThatCannotBeCreatedIsReported) {
   Xref x("FAIL");
   x.state.shared.baseName = ::testing::TempDir() + "no-such-directory/PROG";
   WriteCrossReference(x.state.shared, x.state.pages, x.state.symbols);
-  EXPECT_EQ(x.state.shared.console.buffer, "Unable to create " + x.state.shared.baseName + ".xrf.\n");
+  EXPECT_EQ(CapturedText(x.state.shared.console), "Unable to create " + x.state.shared.baseName + ".xrf.\n");
   EXPECT_TRUE(x.state.shared.outputFailed);
 }
 

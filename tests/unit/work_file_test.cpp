@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "common/outfile.h"
 #include "common/state.h"
 #include "source/work_file.h"
@@ -17,9 +18,9 @@ namespace {
 // The work file's text as it is written to disk.
 std::string WorkText(const WorkFile& work) {
   OutFile out;
-  OutMemory(out);
+  CaptureOutput(out);
   WriteWorkText(out, work);
-  return out.buffer;
+  return CapturedText(out);
 }
 
 // Each line's tag becomes the current line's; the deepest level only rises,
