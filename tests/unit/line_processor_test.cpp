@@ -192,6 +192,16 @@ INSTANTIATE_TEST_SUITE_P(Table, Line, ::testing::ValuesIn(kLineCases),
                            return case_names::FromLine(c.line, blanks);
                          }));
 
+// Reads the first line of `work` through the program's cursor and processes it.
+PassLine RunFirstWorkLine(AssemblyState& state, const WorkFile& work) {
+  WorkCursor cursor;
+  PassLine line;
+  EXPECT_TRUE(NextPassLine(state, work, cursor, line));
+  state.shared.lineCodeLength = 0;
+  EXPECT_EQ(ProcessLine(state, line), ERR_NONE);
+  return line;
+}
+
 // A line read through the program's cursor keeps its decoded form and is
 // run from it on its next reading; a text given any other way is processed
 // as it is, also once a work-file line of the same index is decoded.
@@ -202,13 +212,9 @@ TEST(LineProcessor, ProcessesTheTextItIsGiven) {
   EndWorkLines(work);
   StartProgram(state, work.lines.size());
   for (int reading = 0; reading < 2; ++reading) {
-    WorkCursor cursor;
-    PassLine line;
-    ASSERT_TRUE(NextPassLine(state, work, cursor, line));
-    ASSERT_NE(KeptLineOf(state.program, line), nullptr);
-    state.shared.lineCodeLength = 0;
-    EXPECT_EQ(ProcessLine(state, line), ERR_NONE);
+    const PassLine line = RunFirstWorkLine(state, work);
     EXPECT_EQ(Bytes(state), (std::vector<int>{0xA9, 0x12}));
+    ASSERT_NE(KeptLineOf(state.program, line), nullptr);
     EXPECT_EQ(KeptLineOf(state.program, line)->kind, LINE_INSTRUCTION);
   }
   PassLine other = TextLine(" NOP");
@@ -230,12 +236,7 @@ TEST(LineProcessor, AProgramReadAfreshKeepsNothing) {
   EndWorkLines(work);
   StartProgram(state, work.lines.size());
   for (int reading = 0; reading < 2; ++reading) {
-    WorkCursor cursor;
-    PassLine line;
-    ASSERT_TRUE(NextPassLine(state, work, cursor, line));
-    EXPECT_EQ(line.kept, nullptr);
-    state.shared.lineCodeLength = 0;
-    EXPECT_EQ(ProcessLine(state, line), ERR_NONE);
+    EXPECT_EQ(RunFirstWorkLine(state, work).kept, nullptr);
     EXPECT_EQ(Bytes(state), (std::vector<int>{0xA9, 0x03}));
   }
   EXPECT_TRUE(state.program.lines.empty());
