@@ -16,8 +16,11 @@ so that a change in the load of the machine affects all figures alike; the
 tables show medians. Before the timed repetitions every variant runs once
 (and then as often as --warmup says); a peer that fails there (xa65 on the
 programs whose output does not fit its buffer) is shown with its message
-instead of a time. The I/O floor is one process (cat) reading the Orvik
-source four times, as the four passes do.
+instead of a time. The floor is the bench's own program (floor.cpp) doing
+only the file work of Orvik's run of the same program: it reads the source,
+writes and deletes a work file of the same size, and writes each of the
+outputs Orvik writes, with its size, under a temporary name that it renames
+over the output (with the data written out first where Orvik does so).
 
 parts: peers      both program shapes at every size, against every peer
        adversarial the two adversarial programs against their ordinary twins
@@ -121,12 +124,29 @@ def compare(variants, cwd, reps, warmup, may_fail):
     return stats, failed
 
 
+# Orvik's time over the fastest peer's at 50000 lines and more; at fewer, 0.8.
+PEER_GOALS = {'cart': 0.8, 'typical': 0.6}
+
+
 def mark(ok):
     return 'met' if ok else 'NOT MET'
 
 
 def ms(seconds):
     return '%.1f ms' % (seconds * 1e3)
+
+
+ORVIK_EXTENSIONS = ('.log', '.lst', '.h6x', '.h65', '.hex', '.mot', '.mos', '.bin', '.xrf')
+
+
+def floor_job(floor, orvik, work, name, orvik_args):
+    """The floor's command for a program: Orvik runs it once, and the floor
+    writes the outputs that run left, each with its size."""
+    run_once(peers.orvik_job(orvik, name, orvik_args), work)
+    base = peers.orvik_base(name)
+    outputs = ['%s=%d' % (base + ext, os.path.getsize(os.path.join(work, base + ext)))
+               for ext in ORVIK_EXTENSIONS if os.path.exists(os.path.join(work, base + ext))]
+    return [[floor, name + '.orv', base + '.floor.aux'] + outputs]
 
 
 def peers_part(args, orvik, out, raw):
@@ -139,8 +159,7 @@ def peers_part(args, orvik, out, raw):
     variants = {}
     for shape, size, name, orvik_args in programs.listing(sizes):
         variants[(shape, size, 'orvik')] = peers.orvik_job(orvik, name, orvik_args)
-        src = name + '.orv'
-        variants[(shape, size, 'floor')] = [['cat', src, src, src, src]]
+        variants[(shape, size, 'floor')] = floor_job(args.floor, orvik, args.work, name, orvik_args)
         for peer in peers.ORDER:
             if available[peer]:
                 variants[(shape, size, peer)] = peers.jobs(peer, args.work, name)[0]
@@ -168,7 +187,7 @@ def peers_part(args, orvik, out, raw):
                                      'with default capacities'))
         out.append('')
         head = ['lines'] + [peers.NAMES[p] for p in peers.ORDER] + \
-            ['Orvik', 'Orvik / fastest peer', 'I/O floor', 'Orvik peak memory']
+            ['Orvik', 'Orvik / fastest peer', 'floor', 'Orvik / floor', 'Orvik peak memory']
         out.append('| ' + ' | '.join(head) + ' |')
         out.append('|' + '---|' * len(head))
         for size in sizes:
@@ -189,22 +208,26 @@ def peers_part(args, orvik, out, raw):
             row.append(ms(o['wall']))
             row.append('%.2f (%s)' % (o['wall'] / fastest[1], peers.NAMES[fastest[0]])
                        if fastest else '-')
-            row.append(ms(stats[(shape, size, 'floor')]['wall']))
+            floor = stats[(shape, size, 'floor')]['wall']
+            row.append(ms(floor))
+            row.append('%.2f' % (o['wall'] / floor))
             row.append('%.1f MiB%s' % (o['rss'] / MIB, bound))
             out.append('| ' + ' | '.join(row) + ' |')
             if fastest:
                 ratio = o['wall'] / fastest[1]
-                goals.append('%-8s %6d lines: Orvik / fastest peer (%s) = %.3f   '
-                             '(goal < 1.0: %s; aim 0.5: %s)'
-                             % (shape, size, peers.NAMES[fastest[0]], ratio, mark(ratio < 1.0),
-                                'reached' if ratio <= 0.5 else 'not reached'))
+                goal = PEER_GOALS[shape] if size >= 50000 else 0.8
+                goals.append('%-8s %6d lines: Orvik / fastest peer (%s) = %.3f   (goal <= %.1f: %s)'
+                             % (shape, size, peers.NAMES[fastest[0]], ratio, goal, mark(ratio <= goal)))
         big, small = stats[(shape, largest, 'orvik')], stats[(shape, sizes[0], 'orvik')]
         if len(sizes) > 1:
             growth = (big['wall'] / largest) / (small['wall'] / sizes[0])
             goals.append('%-8s cost per line, %d / %d lines: %.3f   (goal <= 1.0: %s)'
                          % (shape, largest, sizes[0], growth, mark(growth <= 1.0)))
-        goals.append('%-8s peak memory at %d lines: %.1f MiB%s   (goal < 64 MiB: %s)'
-                     % (shape, largest, big['rss'] / MIB, bound, mark(big['rss'] < 64 * MIB)))
+        goals.append('%-8s peak memory at %d lines: %.1f MiB%s   (goal <= 24 MiB: %s)'
+                     % (shape, largest, big['rss'] / MIB, bound, mark(big['rss'] <= 24 * MIB)))
+        over_floor = big['wall'] / stats[(shape, largest, 'floor')]['wall']
+        goals.append('%-8s Orvik / floor at %d lines: %.2f   (goal <= 2.5: %s)'
+                     % (shape, largest, over_floor, mark(over_floor <= 2.5)))
     s_small, s_big = stats[('cart', largest, 's2000')], stats[('cart', largest, 's1000000')]
     goals.append('cart     -s=1000000 / -s=2000 at %d lines: %.3f   (goal <= 1.1: %s)'
                  % (largest, s_big['wall'] / s_small['wall'],
@@ -246,6 +269,7 @@ def adversarial_part(args, orvik, out, raw):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--orvik', required=True)
+    parser.add_argument('--floor', required=True, help='the floor program built from floor.cpp')
     parser.add_argument('--work', required=True, help='folder holding the generated programs')
     parser.add_argument('--sizes', type=int, nargs='+', default=list(programs.SIZES))
     parser.add_argument('--reps', type=int, default=21)
@@ -256,6 +280,7 @@ def main():
                         default=['peers', 'adversarial'])
     args = parser.parse_args()
     orvik = os.path.abspath(args.orvik)
+    args.floor = os.path.abspath(args.floor)
     out, raw = [], []
     if 'peers' in args.parts:
         peers_part(args, orvik, out, raw)

@@ -72,6 +72,12 @@ else
   revision="given binary $orvik"
 fi
 
+floor=$work/floor
+if ! c++ -O2 -std=c++17 -o "$floor" "$here/floor.cpp"; then
+  echo "the floor program (bench/floor.cpp) does not build"
+  exit 1
+fi
+
 programs=$work/programs
 mkdir -p "$programs"
 parts=()
@@ -115,7 +121,7 @@ for peer, version in peers.versions().items():
 EOF
 size_args=()
 [ ${#gen_sizes[@]} -gt 0 ] && size_args=(--sizes "${gen_sizes[@]}")
-python3 "$here/measure.py" --orvik "$orvik" --work "$programs" --reps "$reps" \
+python3 "$here/measure.py" --orvik "$orvik" --floor "$floor" --work "$programs" --reps "$reps" \
   "${size_args[@]}" --parts "${parts[@]}"
 echo
 echo "results with every single run: $programs/bench_results.txt"
