@@ -120,7 +120,7 @@ def orvik_dump(orvik, work, name, args):
     return None, seq
 
 
-def check_program(orvik, work, name, args, use_peers, available):
+def check_program(orvik, work, name, args, use_peers, available, only=None):
     ok = True
     error, seq = orvik_dump(orvik, work, name, args)
     if error:
@@ -132,6 +132,8 @@ def check_program(orvik, work, name, args, use_peers, available):
     if not use_peers:
         return True
     for peer in peers.ORDER:
+        if only is not None and peer not in only:
+            continue
         title = peers.NAMES[peer]
         if not available[peer]:
             print('  %-12s skipped: not installed' % title)
@@ -203,6 +205,8 @@ def main():
         for shape, size, name, orvik_args in programs.listing(args.sizes):
             ok = check_program(orvik, args.work, name, orvik_args, not args.no_peers,
                                available) and ok
+        ok = check_program(orvik, args.work, programs.SYMBOLS_NAME, programs.SYMBOLS_ARGS,
+                           not args.no_peers, available, programs.SYMBOLS_PEERS) and ok
     if args.adversarial:
         ok = check_adversarial(orvik, args.work) and ok
     print('equivalence: %s' % ('PASS' if ok else 'FAIL'))

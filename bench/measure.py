@@ -163,6 +163,13 @@ def peers_part(args, orvik, out, raw):
         for peer in peers.ORDER:
             if available[peer]:
                 variants[(shape, size, peer)] = peers.jobs(peer, args.work, name)[0]
+    symbols = programs.SYMBOLS_NAME
+    variants[('symbols', 0, 'orvik')] = peers.orvik_job(orvik, symbols, programs.SYMBOLS_ARGS)
+    variants[('symbols', 0, 'floor')] = floor_job(args.floor, orvik, args.work, symbols,
+                                                  programs.SYMBOLS_ARGS)
+    for peer in programs.SYMBOLS_PEERS:
+        if available[peer]:
+            variants[('symbols', 0, peer)] = peers.jobs(peer, args.work, symbols)[0]
     largest = sizes[-1]
     cart = programs.name_of('cart', largest) + '.orv'
     variants[('cart', largest, 's2000')] = [[orvik, '-s=2000', cart]]
@@ -228,6 +235,25 @@ def peers_part(args, orvik, out, raw):
         over_floor = big['wall'] / stats[(shape, largest, 'floor')]['wall']
         goals.append('%-8s Orvik / floor at %d lines: %.2f   (goal <= 2.5: %s)'
                      % (shape, largest, over_floor, mark(over_floor <= 2.5)))
+    o = stats[('symbols', 0, 'orvik')]
+    out.append('')
+    out.append('about 100000 symbols (%s: 79990 equates, 20000 labelled lines), Orvik %s'
+               % (symbols, ' '.join(programs.SYMBOLS_ARGS)))
+    out.append('')
+    out.append('| ' + ' | '.join([peers.NAMES[p] for p in programs.SYMBOLS_PEERS] +
+                                 ['Orvik', 'Orvik / 64tass', 'floor', 'Orvik / floor']) + ' |')
+    out.append('|' + '---|' * (len(programs.SYMBOLS_PEERS) + 4))
+    tas = stats.get(('symbols', 0, 'tas'))
+    floor = stats[('symbols', 0, 'floor')]['wall']
+    out.append('| ' + ' | '.join([ms(stats[('symbols', 0, p)]['wall']) if ('symbols', 0, p) in stats
+                                  else failed.get(('symbols', 0, p), '-')
+                                  for p in programs.SYMBOLS_PEERS] +
+                                 [ms(o['wall']), '%.2f' % (o['wall'] / tas['wall']) if tas else '-',
+                                  ms(floor), '%.2f' % (o['wall'] / floor)]) + ' |')
+    if tas:
+        ratio = o['wall'] / tas['wall']
+        goals.append('symbols  about 100000 symbols: Orvik / 64tass = %.3f   (goal <= 0.4: %s)'
+                     % (ratio, mark(ratio <= 0.4)))
     s_small, s_big = stats[('cart', largest, 's2000')], stats[('cart', largest, 's1000000')]
     goals.append('cart     -s=1000000 / -s=2000 at %d lines: %.3f   (goal <= 1.1: %s)'
                  % (largest, s_big['wall'] / s_small['wall'],

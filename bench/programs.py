@@ -10,6 +10,7 @@ is called on each.
                              ordinary names
     anon / anon-ord          50000 '@' lines with @F and @B, and the same
                              program with named labels
+  symbols  gen_symbols.py: about 100000 symbols (s100000), against 64tass only
 
 usage: programs.py --work DIR [--sizes N...] [--seed S] [--adversarial]
 writes the programs of both shapes at every size (and the adversarial ones).
@@ -49,8 +50,17 @@ ADVERSARIAL = [('collide', ['-s=30000'], 'collide-ord'),
 ADVERSARIAL_ORDINARY = {'collide-ord': ['-s=30000'], 'anon-ord': ['-s=60000']}
 
 
+# the symbol-table program: its name, Orvik's arguments and the peers it is set against
+SYMBOLS_NAME = 's100000'
+SYMBOLS_ARGS = ['-s=110000']
+SYMBOLS_PEERS = ('tas',)
+
+
 def generate(work, sizes, seed, adversarial=False, quiet=False):
     out = None if not quiet else subprocess.DEVNULL
+    if sizes:
+        subprocess.run([sys.executable, os.path.join(HERE, 'gen_symbols.py'), '--out-dir', work,
+                        '--seed', str(seed), '--name', SYMBOLS_NAME], check=True, stdout=out)
     for size in sizes:
         for script, shape in (('gen_program.py', 'cart'), ('gen_typical.py', 'typical')):
             subprocess.run([sys.executable, os.path.join(HERE, script), '--lines', str(size),
