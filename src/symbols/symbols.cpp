@@ -61,36 +61,60 @@ bool NameEquals(const SymbolEntry& e, const char* name, int length) {
   return e.nameLength == length && std::memcmp(e.name, name, static_cast<std::size_t>(length)) == 0;
 }
 
-void InsertIntoIndex(SymbolTable& table, int32_t index) {
-  const SymbolEntry& e = table.entries[static_cast<std::size_t>(index)];
-  std::size_t mask = table.hashSlots.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(HashName(table, e.name, e.nameLength)) & mask;
-  while (table.hashSlots[slot] != 0) slot = (slot + 1) & mask;
-  table.hashSlots[slot] = index + 1;
+// A slot of the index: the entry's index + 1 in the low half (0: empty) and
+// the low 32 bits of its name's hash in the high half.
+uint64_t Slot(int32_t index, uint32_t hash) { return (uint64_t{hash} << 32) | static_cast<uint32_t>(index + 1); }
+int32_t SlotIndex(uint64_t slot) { return static_cast<int32_t>(static_cast<uint32_t>(slot)) - 1; }
+uint32_t SlotHash(uint64_t slot) { return static_cast<uint32_t>(slot >> 32); }
+
+void PlaceInIndex(std::vector<uint64_t>& slots, uint64_t slot) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = SlotHash(slot) & mask;
+  while (slots[at] != 0) at = (at + 1) & mask;
+  slots[at] = slot;
 }
 
-void RebuildIndex(SymbolTable& table) {
-  std::size_t want = 64;
+// Makes the index at least twice as large as the table: the slots move to
+// their places in the larger index by the hash bits they keep.
+void GrowIndex(SymbolTable& table) {
+  std::size_t want = table.hashSlots.empty() ? 64 : table.hashSlots.size();
   while (want < table.entries.size() * 2 + 2) want *= 2;
-  table.hashSlots.assign(want, 0);
-  table.indexOfId.resize(table.entries.size());
-  for (std::size_t i = 0; i < table.entries.size(); ++i) {
-    InsertIntoIndex(table, static_cast<int32_t>(i));
-    table.indexOfId[static_cast<std::size_t>(table.entries[i].id)] = static_cast<int32_t>(i);
+  if (want == table.hashSlots.size()) return;
+  std::vector<uint64_t> slots(want, 0);
+  for (uint64_t slot : table.hashSlots)
+    if (slot != 0) PlaceInIndex(slots, slot);
+  table.hashSlots.swap(slots);
+}
+
+// The index of the entry with this significant name and hash, or -1.
+int32_t FindHashedName(const SymbolTable& table, const char* name, int length, uint32_t hash) {
+  const std::size_t mask = table.hashSlots.size() - 1;
+  std::size_t at = hash & mask;
+  for (uint64_t slot; (slot = table.hashSlots[at]) != 0; at = (at + 1) & mask) {
+    if (SlotHash(slot) != hash) continue;
+    const int32_t index = SlotIndex(slot);
+    if (NameEquals(table.entries[static_cast<std::size_t>(index)], name, length)) return index;
   }
+  return -1;
 }
 
 // The index of the entry with this significant name, or -1.
 int32_t FindName(const SymbolTable& table, const char* name, int length) {
   if (table.hashSlots.empty() || length == 0) return -1;
-  std::size_t mask = table.hashSlots.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(HashName(table, name, length)) & mask;
-  while (table.hashSlots[slot] != 0) {
-    int32_t index = table.hashSlots[slot] - 1;
-    if (NameEquals(table.entries[static_cast<std::size_t>(index)], name, length)) return index;
-    slot = (slot + 1) & mask;
-  }
-  return -1;
+  return FindHashedName(table, name, length, static_cast<uint32_t>(HashName(table, name, length)));
+}
+
+// The name's first 16 bytes as two numbers in the order of the bytes: with
+// the bytes after a name all 0, the numbers order names as the characters do.
+struct NameKey {
+  uint64_t high;
+  uint64_t low;
+  int32_t index;
+};
+uint64_t BigEndianWord(const char* p) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = (word << 8) | static_cast<unsigned char>(p[i]);
+  return word;
 }
 
 int SignificantLength(const char* text, bool* truncated) {
@@ -117,14 +141,20 @@ void ResetSymbols(SymbolTable& table, int32_t capacity) {
   table.entries.clear();
   table.indexOfId.clear();
   table.referenceList.clear();
-  RebuildIndex(table);
+  table.hashSlots.clear();
+  GrowIndex(table);
+  // Room for the entries the table may take, up to a bound: the memory is
+  // touched only as entries are entered, and no entry moves as they are.
+  constexpr int32_t kReservedEntries = 1 << 17;
+  table.entries.reserve(static_cast<std::size_t>(std::max(0, std::min(capacity, kReservedEntries))));
 }
 
 DefineResult DefineSymbol(SymbolTable& table, const char* text, int32_t sourceLine) {
   char name[kSignificantNameLength + 1];
   bool truncated = false;
   int length = SignificantName(text, name, &truncated);
-  int32_t existing = FindName(table, name, length);
+  const uint32_t hash = static_cast<uint32_t>(HashName(table, name, length));
+  int32_t existing = length == 0 ? -1 : FindHashedName(table, name, length, hash);
   if (existing >= 0) return {ERR_DUPLICATE_LABEL, existing};
   if (static_cast<int64_t>(table.entries.size()) >= table.capacity) return {ERR_SYMBOL_TABLE_FULL, -1};
   // An empty name equals the first free entry's empty name: a duplicate, nothing stored.
@@ -135,12 +165,9 @@ DefineResult DefineSymbol(SymbolTable& table, const char* text, int32_t sourceLi
   entry.sourceLine = sourceLine;
   entry.id = static_cast<int32_t>(table.entries.size());
   table.entries.push_back(entry);
-  if (table.entries.size() * 2 + 2 > table.hashSlots.size()) {
-    RebuildIndex(table);
-  } else {
-    InsertIntoIndex(table, static_cast<int32_t>(table.entries.size() - 1));
-    table.indexOfId.push_back(entry.id);
-  }
+  table.indexOfId.push_back(entry.id);
+  GrowIndex(table);
+  PlaceInIndex(table.hashSlots, Slot(static_cast<int32_t>(table.entries.size() - 1), hash));
   return {truncated ? ERR_LABEL_TRUNCATED : ERR_NONE, -1};
 }
 
@@ -226,13 +253,30 @@ bool SymbolChangedAfterEarlyRead(const SymbolTable& table, int32_t index) {
 
 int32_t CountSymbols(SymbolTable& table, bool sort) {
   if (sort) {
-    std::sort(table.entries.begin(), table.entries.end(), [](const SymbolEntry& a, const SymbolEntry& b) {
-      int n = std::min(a.nameLength, b.nameLength);
-      int c = std::memcmp(a.name, b.name, static_cast<std::size_t>(n));
-      if (c != 0) return c < 0;
-      return a.nameLength < b.nameLength;
+    // Sorted by keys made once per name; the index keeps each slot's place
+    // and takes the entry's new position.
+    const std::size_t count = table.entries.size();
+    std::vector<NameKey> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const char* name = table.entries[i].name;
+      keys[i] = NameKey{BigEndianWord(name), BigEndianWord(name + 8), static_cast<int32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) {
+      return a.high != b.high ? a.high < b.high : a.low < b.low;
     });
-    RebuildIndex(table);
+    std::vector<SymbolEntry> sorted;
+    sorted.reserve(table.entries.capacity());
+    std::vector<int32_t> newIndex(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t from = static_cast<std::size_t>(keys[k].index);
+      sorted.push_back(table.entries[from]);
+      newIndex[from] = static_cast<int32_t>(k);
+    }
+    table.entries.swap(sorted);
+    for (uint64_t& slot : table.hashSlots)
+      if (slot != 0) slot = Slot(newIndex[static_cast<std::size_t>(SlotIndex(slot))], SlotHash(slot));
+    for (std::size_t k = 0; k < count; ++k)
+      table.indexOfId[static_cast<std::size_t>(table.entries[k].id)] = static_cast<int32_t>(k);
   }
   return static_cast<int32_t>(table.entries.size());
 }

@@ -36,7 +36,9 @@ enum : uint8_t {
 // index beside them. The array grows as labels are entered; `capacity` is the limit.
 struct SymbolTable {
   std::vector<SymbolEntry> entries;
-  std::vector<int32_t> hashSlots;  // open addressing: entry index + 1, 0 = empty
+  // Open addressing, at most half full: each slot the entry's index + 1 (0:
+  // empty) and, above it, the low 32 bits of the name's hash.
+  std::vector<uint64_t> hashSlots;
   std::vector<int32_t> indexOfId;  // where the entry of each id stands now
   uint64_t hashKey[2] = {};        // drawn at random for every run
   int32_t capacity = kDefaultSymbolCapacity;

@@ -71,7 +71,7 @@ TEST(SymbolIndex, NamesCollidingUnderAFixedHashSpreadOut) {
 
   // With the index at most half full, the longest run of occupied slots stays
   // short; names that all hashed alike would make one run of 20000.
-  const std::vector<int32_t>& slots = state.symbols.hashSlots;
+  const std::vector<uint64_t>& slots = state.symbols.hashSlots;
   std::size_t longest = 0;
   std::size_t run = 0;
   for (std::size_t i = 0; i < 2 * slots.size(); ++i) {
