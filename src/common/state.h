@@ -1,8 +1,10 @@
 // What the modules of an assembly run share: its settings, the pass, the source position, the line being made and the open files.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,13 @@ inline void AppendCodeByte(SharedState& state, uint8_t byte) {
   if (static_cast<std::size_t>(state.lineCodeLength) == state.lineCode.size())
     state.lineCode.resize(state.lineCode.size() * 2);
   state.lineCode[static_cast<std::size_t>(state.lineCodeLength++)] = byte;
+}
+// Appends `count` bytes to the LineCodeBuffer (the location counter is not touched).
+inline void AppendCodeBytes(SharedState& state, const uint8_t* bytes, std::size_t count) {
+  const std::size_t length = static_cast<std::size_t>(state.lineCodeLength);
+  if (state.lineCode.size() < length + count) state.lineCode.resize(std::max(length + count, 2 * state.lineCode.size()));
+  std::memcpy(state.lineCode.data() + length, bytes, count);
+  state.lineCodeLength = static_cast<int32_t>(length + count);
 }
 // Appends one byte and advances the location counter by one.
 inline void EmitCodeByte(SharedState& state, uint8_t byte) {

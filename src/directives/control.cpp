@@ -182,6 +182,14 @@ int LookUpDirective(const char* text) {
   return -1;
 }
 
+bool MakesFixedBytes(int index) {
+  switch (static_cast<Directive>(index)) {
+    case D_BYTE: case D_BY: case D_DB: case D_WORD: case D_WO: case D_DW:
+    case D_TEXT: case D_STR: case D_STRZ: case D_STRA: case D_STRX: return true;
+    default: return false;
+  }
+}
+
 ErrorCode RunDirective(const Evaluation& eval, const PassLine& line, int index, const char* at) {
   SharedState& state = eval.shared;
   if (index < 0) return ERR_UNKNOWN_DIRECTIVE;

@@ -133,6 +133,7 @@ void NextToken(ExprState& state) {
 LiteralResult CurrentLiteralValue(const Evaluation& e, int32_t* value) {
   const CachedToken* t = e.expr.cachedCurrent;
   if (t == nullptr) return LiteralValue(e, e.expr.tokenText, value);
+  if (t->kind == TOKEN_NAME || t->literal == kSymbolLiteral) e.expr.readName = true;
   if (t->literal == kSymbolLiteral) {
     ReferenceSymbol(e.symbols, e.shared, SymbolIndexOfId(e.symbols, t->value), value);
     return LIT_OK;
@@ -166,6 +167,7 @@ LiteralResult LiteralValue(const Evaluation& e, const char* text, int32_t* value
   } else if (IsDigit(*p)) {
     while (IsDigit(*p)) v = v * 10u + static_cast<unsigned>(*p++ - '0');
   } else {
+    e.expr.readName = true;
     int32_t symbolValue = 0;
     if (LookUpSymbol(e.symbols, e.shared, p, &symbolValue) < 0) return LIT_UNDEFINED;
     v = static_cast<uint32_t>(symbolValue);

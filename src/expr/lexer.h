@@ -28,6 +28,9 @@ struct ExprState {
   bool noteTrailing = false;
   bool trailingSeen = false;
   const char* expressionEnd = nullptr;  // where the last expression evaluated ended; nullptr: before its last token
+  // A name was read (a symbol's value, or a name the table does not hold)
+  // since this was last cleared: what was evaluated may differ by the pass.
+  bool readName = false;
 };
 
 // What evaluating an expression reads and changes: the run's shared state

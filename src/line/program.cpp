@@ -18,6 +18,7 @@ void ReleaseProgram(DecodedProgram& program) {
   program.lines = RunVector<DecodedLine>{};
   program.lineCount = 0;
   program.tokens = TokenCache{};
+  program.fixedBytes = std::vector<uint8_t>{};
 }
 
 bool NextPassLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line) {

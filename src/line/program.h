@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include <cstdint>
+#include <vector>
 
 #include "cpu6502/encoder.h"
 #include "common/run_memory.h"
@@ -32,8 +33,12 @@ struct DecodedLine {
   int8_t directive = -1;        // the directive's index, -1 for an unknown name
   InstructionPlan plan;
   KeptExpressions expressions;  // its expressions' tokens, lexed as the line is first read
+  // A byte, word or string list that read no name when it was first run:
+  // 1 + where its bytes stand in DecodedProgram::fixedBytes (0: none). Every
+  // later pass makes the same bytes, so it takes them from there.
+  uint32_t fixedBytes = 0;
 };
-static_assert(sizeof(DecodedLine) <= 28, "a decoded line stays small: there is one per source line");
+static_assert(sizeof(DecodedLine) <= 32, "a decoded line stays small: there is one per source line");
 
 // The work file's lines as the passes after pass 1 read them: each line's
 // decoded form, made the first time the line is read, and the tokens of its
@@ -42,6 +47,10 @@ struct DecodedProgram {
   RunVector<DecodedLine> lines;  // by work-file line, as far as lines were read
   std::size_t lineCount = 0;     // the lines that may be kept (0 before pass 1 is over)
   TokenCache tokens;
+  // The bytes of the lists that keep them: for each, how far it moves the
+  // location counter and how many bytes it makes (four bytes each, least
+  // significant first), then the bytes.
+  std::vector<uint8_t> fixedBytes;
   // Reads every line afresh, keeping nothing: the same passes by the long
   // way, which a test compares with the kept one.
   bool afresh = false;

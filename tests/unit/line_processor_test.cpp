@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,39 @@ TEST(LineProcessor, ProcessesTheTextItIsGiven) {
   EXPECT_EQ(Bytes(state), (std::vector<int>{0xEA}));
   EXPECT_EQ(Process(state, " NOP\n"), ERR_NONE);
   EXPECT_EQ(Bytes(state), (std::vector<int>{0xEA}));
+}
+
+// A list that reads no name keeps its bytes on its first reading and makes
+// them again from there, moving the location counter as far; a list that
+// reads a name is run every time, and so is a kept list under the range rule.
+TEST(LineProcessor, ListsThatReadNoNameKeepTheirBytes) {
+  const struct {
+    const char* line;
+    bool keeps;
+    std::vector<int> bytes;
+  } cases[] = {
+      {" .BYTE 1,$FF,'A',%101\n", true, {0x01, 0xFF, 0x41, 0x05}},
+      {" .WORD $1234,2\n", true, {0x34, 0x12, 0x02, 0x00}},
+      {" .STRX \"AB\"\n", true, {0x41, 0xC2}},
+      {" .BYTE 1,START\n", false, {0x01, 0x00}},
+      {" .WORD TARGET\n", false, {0xF0, 0x0F}},
+  };
+  for (const auto& c : cases) {
+    AssemblyState state = NewState(2);
+    WorkFile work;
+    AppendWorkLine(work, 0, 1, c.line, std::strlen(c.line));
+    EndWorkLines(work);
+    StartProgram(state, work.lines.size());
+    for (int reading = 0; reading < 3; ++reading) {
+      if (reading == 2) state.shared.strictChecks = STRICT_RANGE;
+      state.shared.locationCounter = kStart + reading;
+      const PassLine line = RunFirstWorkLine(state, work);
+      EXPECT_EQ(Bytes(state), c.bytes) << c.line << " reading " << reading;
+      EXPECT_EQ(state.shared.locationCounter, kStart + reading + static_cast<int32_t>(c.bytes.size())) << c.line;
+      EXPECT_NE(state.shared.lineFlags & LF_SHOW_ADDRESS, 0u) << c.line;
+      EXPECT_EQ(KeptLineOf(state.program, line)->fixedBytes != 0, c.keeps) << c.line;
+    }
+  }
 }
 
 // Read afresh, the program keeps no decoded line and no token: every reading
