@@ -115,6 +115,8 @@ std::string LabelAsWritten(const char* text) {
 // Pass 1: every label into the symbol table, every '@' line recorded.
 bool RunPass1(AssemblyState& state, const WorkFile& work) {
   ResetForPass(state, 1);
+  state.program.labelLines.clear();
+  state.program.labelCursor = 0;
   AnnouncePass(state.shared, 1);
   // The names of -D come first, defined on line 0.
   for (const CommandLineDefine& define : state.shared.options.defines) {
@@ -153,6 +155,7 @@ bool RunPass1(AssemblyState& state, const WorkFile& work) {
         return false;
       }
       if (structured) definedAt.push_back(line.index);
+      NoteLabelLine(state.program, static_cast<int32_t>(state.symbols.entries.size()) - 1, line.index);
       if (r.code == ERR_LABEL_TRUNCATED) {
         ReportPass1Warning(state.shared, line.index, ERR_LABEL_TRUNCATED, state.shared.runningLineNumber,
                            structured ? LabelAsWritten(text) : std::string());

@@ -30,7 +30,9 @@ ErrorCode AssignOrigin(AssemblyState& state, const PassLine& line, const char* a
   return code;
 }
 
-void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line) {
+// Decodes `text`; `labelId` is the id of the label pass 1 entered on the
+// line when it is known, else -1 (the label is then looked up).
+void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line, int32_t labelId = -1) {
   line = DecodedLine{};
   if (text[0] == '\n' || text[0] == '\0') {
     line.kind = LINE_EMPTY;
@@ -39,12 +41,15 @@ void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line)
   const char* p = text;
   if (IsNameStart(text[0])) {
     // Pass 1 entered every label there is: a name it did not enter is no label.
-    int32_t index = FindSymbol(state.symbols, text);
-    if (index < 0) {
-      line.kind = LINE_UNKNOWN_LABEL;
-      return;
+    if (labelId < 0) {
+      const int32_t index = FindSymbol(state.symbols, text);
+      if (index < 0) {
+        line.kind = LINE_UNKNOWN_LABEL;
+        return;
+      }
+      labelId = SymbolIdAt(state.symbols, index);
     }
-    line.labelId = SymbolIdAt(state.symbols, index);
+    line.labelId = labelId;
     p = SkipName(text);
   } else if (text[0] == '@') {
     line.anonymousLabel = true;
@@ -280,7 +285,7 @@ ErrorCode ProcessLine(AssemblyState& state, const PassLine& line) {
   if (kept != nullptr && kept->kind != LINE_PENDING) return RunLine(state, line, *kept);
   DecodedLine decoded;
   DecodedLine& form = kept != nullptr ? *kept : decoded;
-  DecodeLine(state, line.text, form);
+  DecodeLine(state, line.text, form, kept != nullptr ? LabelIdOfLine(state.program, line.index) : -1);
   state.expr.noteTrailing = note;
   state.expr.trailingSeen = false;
   state.expr.readName = false;

@@ -14,11 +14,26 @@ void StartProgram(AssemblyState& state, std::size_t lines) {
   StartTokenCache(program.tokens, state.shared.runMemory, kept);
 }
 
+void NoteLabelLine(DecodedProgram& program, int32_t id, int32_t line) {
+  if (program.labelLines.empty()) program.firstLabelId = id;
+  program.labelLines.push_back(line);
+}
+
+int32_t LabelIdOfLine(DecodedProgram& program, int32_t line) {
+  const std::vector<int32_t>& lines = program.labelLines;
+  std::size_t& k = program.labelCursor;
+  while (k < lines.size() && lines[k] < line) ++k;
+  if (k == lines.size() || lines[k] != line) return -1;
+  return program.firstLabelId + static_cast<int32_t>(k);
+}
+
 void ReleaseProgram(DecodedProgram& program) {
   program.lines = RunVector<DecodedLine>{};
   program.lineCount = 0;
   program.tokens = TokenCache{};
   program.fixedBytes = std::vector<uint8_t>{};
+  program.labelLines = std::vector<int32_t>{};
+  program.labelCursor = 0;
 }
 
 bool NextPassLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor, PassLine& line) {

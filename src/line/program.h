@@ -51,6 +51,12 @@ struct DecodedProgram {
   // location counter and how many bytes it makes (four bytes each, least
   // significant first), then the bytes.
   std::vector<uint8_t> fixedBytes;
+  // Pass 1's labels: the work-file line of each label it entered, in the
+  // order of their ids from `firstLabelId` on, and how far the first
+  // readings have looked through them (the lines are first read in order).
+  std::vector<int32_t> labelLines;
+  int32_t firstLabelId = 0;
+  std::size_t labelCursor = 0;
   // Reads every line afresh, keeping nothing: the same passes by the long
   // way, which a test compares with the kept one.
   bool afresh = false;
@@ -61,6 +67,12 @@ struct DecodedProgram {
 // nothing when the program is read afresh. Pass 1 must be over, so that
 // every label is known.
 void StartProgram(AssemblyState& state, std::size_t lines);
+// Notes, in pass 1, that `line` entered the label of id `id`; the ids of a
+// pass go up one by one with the lines.
+void NoteLabelLine(DecodedProgram& program, int32_t id, int32_t line);
+// The id of the label that pass 1 entered on `line`, or -1 when it entered
+// none there. For the lines in the order they are first read.
+int32_t LabelIdOfLine(DecodedProgram& program, int32_t line);
 // The room StartProgram reserves for `lines` lines, in bytes.
 std::size_t ProgramBytes(std::size_t lines);
 // Frees what the program keeps; it is read afresh from then on only if it was before.
