@@ -138,6 +138,11 @@ LiteralResult CurrentLiteralValue(const Evaluation& e, int32_t* value) {
     ReferenceSymbol(e.symbols, e.shared, SymbolIndexOfId(e.symbols, t->value), value);
     return LIT_OK;
   }
+  if (t->literal == kTrailingDigitsLiteral) {
+    e.expr.trailingSeen = true;
+    *value = t->value;
+    return LIT_OK;
+  }
   *value = t->literal == LIT_OK ? t->value : 0;
   return static_cast<LiteralResult>(t->literal);
 }

@@ -52,7 +52,11 @@ bool Lex(const Evaluation& e, TokenCache& cache, const char* text, CachedToken* 
       t.value = index >= 0 ? SymbolIdAt(e.symbols, index) : 0;
     } else if (state.tokenKind == TOKEN_NUMBER || state.tokenKind == TOKEN_NAME) {
       // Numbers, and names joined to a '%', convert without the symbol table.
+      const bool seen = state.trailingSeen;
+      state.trailingSeen = false;
       t.literal = static_cast<uint8_t>(LiteralValue(e, state.tokenText, &t.value));
+      if (state.trailingSeen && t.literal == LIT_OK) t.literal = kTrailingDigitsLiteral;
+      state.trailingSeen = seen;
     }
     if (IsFinalToken(t)) break;
   }

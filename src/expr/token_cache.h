@@ -18,6 +18,10 @@ struct CachedToken {
   uint8_t literal = 0;   // the LiteralResult of a number or name; kSymbolLiteral for a name in the table
 };
 inline constexpr uint8_t kSymbolLiteral = 0xFF;
+// A binary number followed by digits above 1: LIT_OK, and text after the
+// number for the trailing rule, which holds once the number is evaluated
+// (not when it is lexed: an evaluation may end before it).
+inline constexpr uint8_t kTrailingDigitsLiteral = 0xFE;
 
 // One expression kept: its position in its line's prepared text and, for an
 // expression that is one number or name alone (the most common kind), that

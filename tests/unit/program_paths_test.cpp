@@ -205,4 +205,28 @@ TEST(ProgramPaths, KeptAndAfreshGiveTheSameRun) {
   EXPECT_GT(outcomes[2], 30);
 }
 
+// The trailing rule holds for what an evaluation reads: a binary number with
+// digits above 1 in text that no expression reads (after an .ORG operand,
+// which the rule does not look past) is no finding, kept or read afresh;
+// one an instruction reads is.
+TEST(ProgramPaths, TrailingDigitsCountWhereTheyAreRead) {
+  const struct {
+    const char* line;
+    int status;
+  } cases[] = {{"        .ORG $0300  LDA %1234\n", 0}, {"        .ORG $0300\n        LDA %1234\n", 1}};
+  for (const auto& c : cases) {
+    const std::string program = std::string(c.line) + "        NOP\n        .END\n";
+    const std::vector<std::string> args = {"--strict=trailing", "prog.orv"};
+    TempDir kept("orvik-kept-");
+    TempDir afresh("orvik-afresh-");
+    WriteFile(kept.File("prog.orv"), program);
+    WriteFile(afresh.File("prog.orv"), program);
+    const OrvikRun a = RunOrvikIn(kept.path, args);
+    const OrvikRun b = RunOrvikIn(afresh.path, args, std::string(), kTestEpoch, true);
+    EXPECT_EQ(a.status, c.status) << c.line << a.console;
+    EXPECT_EQ(a.status, b.status) << c.line;
+    EXPECT_EQ(a.console, b.console) << c.line;
+  }
+}
+
 }  // namespace
