@@ -73,28 +73,22 @@ void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line,
 // Keeps the bytes the list just made, and how far it moved the location
 // counter from `start`, for the passes after this one.
 void KeepFixedBytes(AssemblyState& state, DecodedLine& line, int32_t start) {
-  std::vector<uint8_t>& kept = state.program.fixedBytes;
+  DecodedProgram& program = state.program;
   const SharedState& shared = state.shared;
-  const uint32_t advance = static_cast<uint32_t>(shared.locationCounter) - static_cast<uint32_t>(start);
   const uint32_t count = static_cast<uint32_t>(shared.lineCodeLength);
-  if (kept.size() + 8 + count >= UINT32_MAX) return;
-  line.fixedBytes = static_cast<uint32_t>(kept.size()) + 1;
-  for (uint32_t word : {advance, count})
-    for (int shift = 0; shift < 32; shift += 8) kept.push_back(static_cast<uint8_t>(word >> shift));
-  kept.insert(kept.end(), shared.lineCode.begin(), shared.lineCode.begin() + count);
-}
-
-uint32_t KeptWord(const uint8_t* p) {
-  return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+  if (program.fixedBytes.size() + count >= UINT32_MAX || program.fixedLists.size() >= UINT32_MAX - 1) return;
+  program.fixedLists.push_back({static_cast<uint32_t>(program.fixedBytes.size()), count,
+                                WrapSub(shared.locationCounter, start)});
+  program.fixedBytes.insert(program.fixedBytes.end(), shared.lineCode.begin(), shared.lineCode.begin() + count);
+  line.fixedList = static_cast<uint32_t>(program.fixedLists.size());
 }
 
 // What RunDirective does for a list whose bytes are kept.
 ErrorCode RunFixedBytes(AssemblyState& state, const DecodedLine& line) {
-  const uint8_t* kept = state.program.fixedBytes.data() + (line.fixedBytes - 1);
-  const uint32_t advance = KeptWord(kept);
-  const uint32_t count = KeptWord(kept + 4);
-  AppendCodeBytes(state.shared, kept + 8, count);
-  state.shared.locationCounter = static_cast<int32_t>(static_cast<uint32_t>(state.shared.locationCounter) + advance);
+  const DecodedProgram& program = state.program;
+  const DecodedProgram::FixedList& list = program.fixedLists[line.fixedList - 1];
+  AppendCodeBytes(state.shared, program.fixedBytes.data() + list.first, list.count);
+  state.shared.locationCounter = WrapAdd(state.shared.locationCounter, list.advance);
   state.shared.lineFlags |= LF_SHOW_ADDRESS;
   return ERR_NONE;
 }
@@ -120,7 +114,7 @@ ErrorCode RunLine(AssemblyState& state, const PassLine& passLine, const DecodedL
   switch (line.kind) {
     case LINE_DIRECTIVE:
       // With the range rule pass 4 looks at every value again.
-      if (line.fixedBytes != 0 && state.shared.strictChecks == 0) return RunFixedBytes(state, line);
+      if (line.fixedList != 0 && state.shared.strictChecks == 0) return RunFixedBytes(state, line);
       return RunDirective(EvaluationOf(state), passLine, line.directive, rest);
     case LINE_ORIGIN: return AssignOrigin(state, passLine, rest);
     case LINE_INSTRUCTION: return RunInstruction(EvaluationOf(state), state.anonymous, state.usage, passLine, line.plan, rest);

@@ -31,6 +31,7 @@ void ReleaseProgram(DecodedProgram& program) {
   program.lines = RunVector<DecodedLine>{};
   program.lineCount = 0;
   program.tokens = TokenCache{};
+  program.fixedLists = std::vector<DecodedProgram::FixedList>{};
   program.fixedBytes = std::vector<uint8_t>{};
   program.labelLines = std::vector<int32_t>{};
   program.labelCursor = 0;

@@ -34,9 +34,9 @@ struct DecodedLine {
   InstructionPlan plan;
   KeptExpressions expressions;  // its expressions' tokens, lexed as the line is first read
   // A byte, word or string list that read no name when it was first run:
-  // 1 + where its bytes stand in DecodedProgram::fixedBytes (0: none). Every
-  // later pass makes the same bytes, so it takes them from there.
-  uint32_t fixedBytes = 0;
+  // 1 + its index in DecodedProgram::fixedLists (0: none). Every later pass
+  // makes the same bytes, so it takes them from there.
+  uint32_t fixedList = 0;
 };
 static_assert(sizeof(DecodedLine) <= 32, "a decoded line stays small: there is one per source line");
 
@@ -47,9 +47,15 @@ struct DecodedProgram {
   RunVector<DecodedLine> lines;  // by work-file line, as far as lines were read
   std::size_t lineCount = 0;     // the lines that may be kept (0 before pass 1 is over)
   TokenCache tokens;
-  // The bytes of the lists that keep them: for each, how far it moves the
-  // location counter and how many bytes it makes (four bytes each, least
-  // significant first), then the bytes.
+  // The lists that keep their bytes: where each one's bytes stand in
+  // fixedBytes, how many there are, and how far the list moves the location
+  // counter.
+  struct FixedList {
+    uint32_t first;
+    uint32_t count;
+    int32_t advance;
+  };
+  std::vector<FixedList> fixedLists;
   std::vector<uint8_t> fixedBytes;
   // Pass 1's labels: the work-file line of each label it entered, in the
   // order of their ids from `firstLabelId` on, and how far the first

@@ -255,7 +255,7 @@ TEST(LineProcessor, ListsThatReadNoNameKeepTheirBytes) {
       EXPECT_EQ(Bytes(state), c.bytes) << c.line << " reading " << reading;
       EXPECT_EQ(state.shared.locationCounter, kStart + reading + static_cast<int32_t>(c.bytes.size())) << c.line;
       EXPECT_NE(state.shared.lineFlags & LF_SHOW_ADDRESS, 0u) << c.line;
-      EXPECT_EQ(KeptLineOf(state.program, line)->fixedBytes != 0, c.keeps) << c.line;
+      EXPECT_EQ(KeptLineOf(state.program, line)->fixedList != 0, c.keeps) << c.line;
     }
   }
 }
