@@ -272,13 +272,24 @@ void ReportPass1Warning(SharedState& state, int32_t workLine, ErrorCode code, in
                  Text{MessageText(code), ": ", name.empty() ? 0u : 2u, name.c_str()});
 }
 
-void ReportLineError(SharedState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line, const char* text,
-                     std::size_t length, const LineDetail& detail) {
-  LineHeading(state.console, "ERROR", code, file, line);
+namespace {
+
+// A diagnostic of a source line on the console and in the log: its heading
+// and the line as read.
+void LineReport(SharedState& state, const char* kind, ErrorCode code, const std::string& file, int32_t line, const char* text,
+                std::size_t length) {
+  LineHeading(state.console, kind, code, file, line);
   OutWrite(state.console, text, length);
   OutPuts(state.log, "\n    ");
-  LineHeading(state.log, "ERROR", code, file, line);
+  LineHeading(state.log, kind, code, file, line);
   OutWrite(state.log, text, length);
+}
+
+}  // namespace
+
+void ReportLineError(SharedState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line, const char* text,
+                     std::size_t length, const LineDetail& detail) {
+  LineReport(state, "ERROR", code, file, line, text, length);
   if (!WantsStructured(state)) return;
   const char* message = MessageText(code);
   if (code == ERR_BRANCH_RANGE && detail.branchOffset != 0) {
@@ -298,23 +309,15 @@ void ReportLineError(SharedState& state, int32_t workLine, ErrorCode code, const
 
 void ReportLineWarning(SharedState& state, int32_t workLine, ErrorCode code, const std::string& file, int32_t line, const char* text,
                        std::size_t length, const LineDetail& detail) {
-  LineHeading(state.console, "WARNING", code, file, line);
-  OutWrite(state.console, text, length);
-  OutPuts(state.log, "\n    ");
-  LineHeading(state.log, "WARNING", code, file, line);
-  OutWrite(state.log, text, length);
+  LineReport(state, "WARNING", code, file, line, text, length);
   LineStructured(state, workLine, SEVERITY_WARNING, ErrorCodeNames[code], line, detail.column, PlainText(MessageText(code)));
 }
 
 void ReportPageWarning(SharedState& state, int32_t workLine, const std::string& file, int32_t line, const char* text,
                        std::size_t length, unsigned address, int32_t column) {
-  OutFile* outs[] = {&state.console, &state.log};
-  for (OutFile* out : outs) {
-    if (out == &state.log) OutPuts(*out, "\n    ");
-    LineHeading(*out, "WARNING", ERR_INDIRECT_CROSSES_PAGE, file, line);
-    OutWrite(*out, text, length);
-    OutPrintf(*out, "       ADDRESS = $%X \n", address);
-  }
+  LineReport(state, "WARNING", ERR_INDIRECT_CROSSES_PAGE, file, line, text, length);
+  OutPrintf(state.console, "       ADDRESS = $%X \n", address);
+  OutPrintf(state.log, "       ADDRESS = $%X \n", address);
   if (!WantsStructured(state)) return;
   char where[32];
   std::snprintf(where, sizeof where, ": $%X", address);

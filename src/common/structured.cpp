@@ -75,6 +75,16 @@ void PutNumber(OutFile& out, int32_t n) {
   OutPuts(out, digits);
 }
 
+// The place's line and column, each after its separator, where the place has them.
+void PutLineAndColumn(OutFile& out, const Place& place, const char* beforeLine, const char* beforeColumn) {
+  if (place.line <= 0) return;
+  OutPuts(out, beforeLine);
+  PutNumber(out, place.line);
+  if (place.column <= 0) return;
+  OutPuts(out, beforeColumn);
+  PutNumber(out, place.column);
+}
+
 }  // namespace
 
 void WriteStructured(SharedState& state, Severity severity, const char* code, const Place& place, const Text& text) {
@@ -88,14 +98,7 @@ void WriteStructured(SharedState& state, Severity severity, const char* code, co
       } else {
         OutPuts(out, "orvik");
       }
-      if (file != nullptr && place.line > 0) {
-        OutPutc(out, ':');
-        PutNumber(out, place.line);
-        if (place.column > 0) {
-          OutPutc(out, ':');
-          PutNumber(out, place.column);
-        }
-      }
+      if (file != nullptr) PutLineAndColumn(out, place, ":", ":");
       OutPuts(out, ": ");
       OutPuts(out, kSeverityWords[severity]);
       OutPuts(out, ": ");
@@ -142,14 +145,7 @@ void WriteStructured(SharedState& state, Severity severity, const char* code, co
       if (file != nullptr) {
         OutPuts(out, " file=");
         PutGithubCharacters(out, file->data(), file->size(), true);
-        if (place.line > 0) {
-          OutPuts(out, ",line=");
-          PutNumber(out, place.line);
-          if (place.column > 0) {
-            OutPuts(out, ",col=");
-            PutNumber(out, place.column);
-          }
-        }
+        PutLineAndColumn(out, place, ",line=", ",col=");
       }
       OutPuts(out, "::");
       PutText(text, [&](const char* p, std::size_t n) { PutGithubCharacters(out, p, n, false); });
