@@ -12,10 +12,7 @@ void WriteLabelFile(SharedState& state, const SymbolTable& table, const std::str
   symbols.reserve(table.entries.size());
   for (const SymbolEntry& e : table.entries) symbols.push_back(&e);
   std::sort(symbols.begin(), symbols.end(), [](const SymbolEntry* a, const SymbolEntry* b) {
-    if (a->value != b->value) return a->value < b->value;
-    int c = std::memcmp(a->name, b->name, std::min(a->nameLength, b->nameLength));
-    if (c != 0) return c < 0;
-    return a->nameLength < b->nameLength;
+    return a->value != b->value ? a->value < b->value : SymbolNameBefore(*a, *b);
   });
   OutFile out;
   if (!OpenOutput(state, out, name)) return;

@@ -32,12 +32,7 @@ std::vector<AddressLabel> AddressLabels(const SymbolTable& symbols) {
     if ((e.marks & SYMBOL_ADDRESS) != 0) labels.push_back({e.value, &e});
   }
   std::sort(labels.begin(), labels.end(), [](const AddressLabel& a, const AddressLabel& b) {
-    if (a.address != b.address) return a.address < b.address;
-    const SymbolEntry& x = *a.entry;
-    const SymbolEntry& y = *b.entry;
-    int c = std::char_traits<char>::compare(x.name, y.name, std::min(x.nameLength, y.nameLength));
-    if (c != 0) return c < 0;
-    return x.nameLength < y.nameLength;
+    return a.address != b.address ? a.address < b.address : SymbolNameBefore(*a.entry, *b.entry);
   });
   return labels;
 }

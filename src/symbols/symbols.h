@@ -1,7 +1,9 @@
 // The symbol table: labels entered in pass 1, their values, and the references counted and recorded.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "common/errors.h"
@@ -50,6 +52,13 @@ struct SymbolTable {
   int32_t referenceCount = 0;
   int32_t unreferencedCount = 0;
 };
+
+// True when `a`'s name comes before `b`'s in the order of their characters
+// (a name before every longer one it begins).
+inline bool SymbolNameBefore(const SymbolEntry& a, const SymbolEntry& b) {
+  const int c = std::memcmp(a.name, b.name, std::min(a.nameLength, b.nameLength));
+  return c != 0 ? c < 0 : a.nameLength < b.nameLength;
+}
 
 // Result of DefineSymbol: the code (ERR_NONE, ERR_LABEL_TRUNCATED,
 // ERR_DUPLICATE_LABEL or ERR_SYMBOL_TABLE_FULL) and, for a duplicate, the
