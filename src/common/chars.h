@@ -80,6 +80,13 @@ inline const char* SkipName(const char* p) {
   while (IsNameChar(*p)) ++p;
   return p;
 }
+// The length of the label at the start of `text` as written: its name
+// characters without one final ':'.
+inline std::size_t LabelLength(const char* text) {
+  std::size_t length = static_cast<std::size_t>(SkipName(text) - text);
+  if (length > 0 && text[length - 1] == ':') --length;
+  return length;
+}
 // Commas outside quotes before the first ';' outside quotes.
 int CountCommas(const char* text);
 // The same, with the position just after each of the first `keep` commas in

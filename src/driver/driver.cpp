@@ -106,11 +106,7 @@ int FailRun(AssemblyState& state) {
 bool EndsPassOne(const char* text) { return text[0] != ';' && std::strstr(text, ".END") != nullptr; }
 
 // The label at the start of a line, as written, without its final colon.
-std::string LabelAsWritten(const char* text) {
-  std::size_t length = static_cast<std::size_t>(SkipName(text) - text);
-  if (length > 0 && text[length - 1] == ':') --length;
-  return std::string(text, length);
-}
+std::string LabelAsWritten(const char* text) { return std::string(text, LabelLength(text)); }
 
 // Pass 1: every label into the symbol table, every '@' line recorded.
 bool RunPass1(AssemblyState& state, const WorkFile& work) {

@@ -10,9 +10,7 @@ ErrorCode CheckStrictRules(AssemblyState& state, const PassLine& passLine) {
   const DecodedLine line = DecodedFormOf(state, passLine);
   const uint8_t rules = state.shared.options.strictRules | state.shared.options.warnRules;
   if ((rules & STRICT_LABEL) != 0 && line.labelId >= 0) {
-    std::size_t length = static_cast<std::size_t>(SkipName(text) - text);
-    if (length > 0 && text[length - 1] == ':') --length;
-    if (length == 3 && LookUpMnemonic(text).row >= 0) return ERR_MNEMONIC_LABEL;
+    if (LabelLength(text) == 3 && LookUpMnemonic(text).row >= 0) return ERR_MNEMONIC_LABEL;
   }
   if (state.shared.strictFinding != ERR_NONE) return static_cast<ErrorCode>(state.shared.strictFinding);
   if ((rules & STRICT_TRAILING) != 0 && line.plan.trailing) return ERR_TRAILING_TEXT;

@@ -118,9 +118,7 @@ uint64_t BigEndianWord(const char* p) {
 }
 
 int SignificantLength(const char* text, bool* truncated) {
-  const char* end = SkipName(text);
-  std::size_t run = static_cast<std::size_t>(end - text);
-  if (run > 0 && text[run - 1] == ':') --run;
+  const std::size_t run = LabelLength(text);
   if (truncated != nullptr) *truncated = run > kSignificantNameLength;
   return static_cast<int>(std::min<std::size_t>(run, kSignificantNameLength));
 }
