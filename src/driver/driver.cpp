@@ -40,13 +40,6 @@
 
 namespace {
 
-// The rule of --strict that reports `finding`.
-uint8_t StrictRuleOf(ErrorCode finding) {
-  if (finding == ERR_BYTE_RANGE || finding == ERR_WORD_RANGE) return STRICT_RANGE;
-  if (finding == ERR_TRAILING_TEXT) return STRICT_TRAILING;
-  return STRICT_LABEL;
-}
-
 // The names of -D, as if a line NAME .EQU VALUE stood before the source's
 // first line: in passes 2 to 4 each takes its value again, and the last is
 // the current label.

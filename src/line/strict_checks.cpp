@@ -5,6 +5,12 @@
 #include "line/line_processor.h"
 #include "line/run_state.h"
 
+uint8_t StrictRuleOf(ErrorCode finding) {
+  if (finding == ERR_BYTE_RANGE || finding == ERR_WORD_RANGE) return STRICT_RANGE;
+  if (finding == ERR_TRAILING_TEXT) return STRICT_TRAILING;
+  return STRICT_LABEL;
+}
+
 ErrorCode CheckStrictRules(AssemblyState& state, const PassLine& passLine) {
   const char* text = passLine.text;
   const DecodedLine line = DecodedFormOf(state, passLine);

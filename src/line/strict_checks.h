@@ -11,3 +11,5 @@ struct AssemblyState;
 // the encoder and the lists noted it in state.strictFinding, then trailing
 // text, as the line's reading noted it in its decoded form), or ERR_NONE.
 ErrorCode CheckStrictRules(AssemblyState& state, const PassLine& line);
+// The rule (STRICT_ bit) that reports `finding`, one of CheckStrictRules's results.
+uint8_t StrictRuleOf(ErrorCode finding);
