@@ -18,6 +18,9 @@ struct PassLine {
   int level = 0;               // from its tag: the include level
   int32_t number = 0;          // and the line number in its file
   bool dotted = false;         // the prepared text holds a '.': it may hold .END
+  // The id of the symbol its label names, once its decoded form is kept; -1
+  // for none or not known yet. The name at the start of its text is that symbol.
+  int32_t labelId = -1;
   // Where the line's expressions are kept once lexed, when they are: the
   // store and the line's range in it, which the line's decoded form owns.
   // Both are nullptr for a line read afresh, whose expressions are lexed

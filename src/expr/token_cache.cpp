@@ -28,7 +28,9 @@ constexpr std::size_t kReservedTokensPerLine = 4;
 // kind kTokenRun that gives where the tokens start.
 // Each token is written once, where it is kept: a token put together on the
 // stack and copied whole would be read back before its parts are stored.
-bool Lex(const Evaluation& e, TokenCache& cache, const char* text, CachedToken* single) {
+// `labelId` is the id of the symbol a name in the first place stands for
+// when that is known (the text is the start of a line with a label), else -1.
+bool Lex(const Evaluation& e, TokenCache& cache, const char* text, int32_t labelId, CachedToken* single) {
   ExprState& state = e.expr;
   RunVector<CachedToken>& tokens = cache.tokens;
   const std::size_t first = tokens.size();
@@ -45,7 +47,10 @@ bool Lex(const Evaluation& e, TokenCache& cache, const char* text, CachedToken* 
     t.kind = static_cast<uint8_t>(state.tokenKind);
     t.keyword = static_cast<uint8_t>(state.keywordIndex);
     t.first = TokenFirst(state);
-    if (state.tokenKind == TOKEN_NAME && t.first != '%') {
+    if (state.tokenKind == TOKEN_NAME && t.first != '%' && n == 0 && labelId >= 0) {
+      t.literal = kSymbolLiteral;
+      t.value = labelId;
+    } else if (state.tokenKind == TOKEN_NAME && t.first != '%') {
       // Found now, found in every pass: the table no longer changes.
       int32_t index = FindSymbol(e.symbols, state.tokenText);
       t.literal = index >= 0 ? kSymbolLiteral : static_cast<uint8_t>(LIT_UNDEFINED);
@@ -122,7 +127,7 @@ const CachedExpressionAt* CachedExpression(const Evaluation& e, const PassLine& 
     return nullptr;
   }
   CachedToken single;
-  if (!Lex(e, cache, text, &single)) return nullptr;
+  if (!Lex(e, cache, text, offset == 0 ? passLine.labelId : -1, &single)) return nullptr;
   // The line's expressions stay together: a line that gets one more after
   // other lines got theirs moves its own to the end first.
   if (kept != 0 && firstKept + kept != cache.expressions.size()) {

@@ -47,8 +47,10 @@ bool NextPassLine(AssemblyState& state, const WorkFile& work, WorkCursor& cursor
     // the next one to keep.
     if (index == program.lines.size()) program.lines.emplace_back();
     if (index < program.lines.size()) {
+      DecodedLine& decoded = program.lines[index];
       line.cache = &program.tokens;
-      line.kept = &program.lines[index].expressions;
+      line.kept = &decoded.expressions;
+      line.labelId = decoded.labelId;
     }
   }
   return true;

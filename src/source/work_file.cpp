@@ -179,6 +179,7 @@ bool NextWorkLine(const WorkFile& work, WorkCursor& cursor, PassLine& line) {
   line.number = info.number;
   line.cache = nullptr;
   line.kept = nullptr;
+  line.labelId = -1;
   cursor.position += info.length;
   return true;
 }
