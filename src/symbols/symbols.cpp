@@ -109,12 +109,56 @@ int32_t FindName(const SymbolTable& table, const char* name, int length) {
 struct NameKey {
   uint64_t high;
   uint64_t low;
-  int32_t index;
+  int32_t index;  // of its entry before the sort
+  int32_t id;     // of its entry
 };
 uint64_t BigEndianWord(const char* p) {
   uint64_t word = 0;
   for (int i = 0; i < 8; ++i) word = (word << 8) | static_cast<unsigned char>(p[i]);
   return word;
+}
+
+// Sorts the keys by name, `high` then `low` (no two are equal: every name
+// is stored once). A table of some size is sorted a byte at a time, the
+// last byte first, by counting: one stable pass for each byte position at
+// which the keys differ, and no comparison, whose outcome a processor cannot
+// foresee.
+void SortNameKeys(std::vector<NameKey>& keys) {
+  const std::size_t count = keys.size();
+  if (count < 256) {
+    std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) {
+      return a.high != b.high ? a.high < b.high : a.low < b.low;
+    });
+    return;
+  }
+  // How many keys have each value at each byte position: 0 to 7 the bytes
+  // of `low` from its lowest, 8 to 15 those of `high`.
+  std::vector<uint32_t> counts(16 * 256, 0);
+  for (const NameKey& key : keys) {
+    for (int b = 0; b < 8; ++b) {
+      ++counts[static_cast<std::size_t>(b * 256) + ((key.low >> (8 * b)) & 0xFF)];
+      ++counts[static_cast<std::size_t>((8 + b) * 256) + ((key.high >> (8 * b)) & 0xFF)];
+    }
+  }
+  std::vector<NameKey> moved(count);
+  for (int b = 0; b < 16; ++b) {
+    uint32_t* at = counts.data() + b * 256;
+    const int shift = 8 * (b % 8);
+    const bool inLow = b < 8;
+    auto byteOf = [shift, inLow](const NameKey& key) {
+      return static_cast<std::size_t>(((inLow ? key.low : key.high) >> shift) & 0xFF);
+    };
+    // A byte that every key has alike leaves the order as it is.
+    if (at[byteOf(keys[0])] == count) continue;
+    uint32_t start = 0;
+    for (int v = 0; v < 256; ++v) {
+      const uint32_t n = at[v];
+      at[v] = start;
+      start += n;
+    }
+    for (const NameKey& key : keys) moved[at[byteOf(key)]++] = key;
+    keys.swap(moved);
+  }
 }
 
 int SignificantLength(const char* text, bool* truncated) {
@@ -252,29 +296,31 @@ bool SymbolChangedAfterEarlyRead(const SymbolTable& table, int32_t index) {
 int32_t CountSymbols(SymbolTable& table, bool sort) {
   if (sort) {
     // Sorted by keys made once per name; the index keeps each slot's place
-    // and takes the entry's new position.
-    const std::size_t count = table.entries.size();
+    // and takes the entry's new position. The entries then move in place.
+    std::vector<SymbolEntry>& entries = table.entries;
+    const std::size_t count = entries.size();
     std::vector<NameKey> keys(count);
     for (std::size_t i = 0; i < count; ++i) {
-      const char* name = table.entries[i].name;
-      keys[i] = NameKey{BigEndianWord(name), BigEndianWord(name + 8), static_cast<int32_t>(i)};
+      const char* name = entries[i].name;
+      keys[i] = NameKey{BigEndianWord(name), BigEndianWord(name + 8), static_cast<int32_t>(i), entries[i].id};
     }
-    std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) {
-      return a.high != b.high ? a.high < b.high : a.low < b.low;
-    });
-    std::vector<SymbolEntry> sorted;
-    sorted.reserve(table.entries.capacity());
+    SortNameKeys(keys);
     std::vector<int32_t> newIndex(count);
     for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t from = static_cast<std::size_t>(keys[k].index);
-      sorted.push_back(table.entries[from]);
-      newIndex[from] = static_cast<int32_t>(k);
+      newIndex[static_cast<std::size_t>(keys[k].index)] = static_cast<int32_t>(k);
+      table.indexOfId[static_cast<std::size_t>(keys[k].id)] = static_cast<int32_t>(k);
     }
-    table.entries.swap(sorted);
     for (uint64_t& slot : table.hashSlots)
       if (slot != 0) slot = Slot(newIndex[static_cast<std::size_t>(SlotIndex(slot))], SlotHash(slot));
-    for (std::size_t k = 0; k < count; ++k)
-      table.indexOfId[static_cast<std::size_t>(table.entries[k].id)] = static_cast<int32_t>(k);
+    // Each exchange puts one entry where it belongs, following the cycles
+    // of the permutation.
+    for (std::size_t i = 0; i < count; ++i) {
+      while (static_cast<std::size_t>(newIndex[i]) != i) {
+        const std::size_t j = static_cast<std::size_t>(newIndex[i]);
+        std::swap(entries[i], entries[j]);
+        std::swap(newIndex[i], newIndex[j]);
+      }
+    }
   }
   return static_cast<int32_t>(table.entries.size());
 }

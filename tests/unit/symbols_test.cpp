@@ -1,7 +1,10 @@
 // The symbol table's index: names chosen to collide under a fixed hash still spread over the slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -79,6 +82,49 @@ TEST(SymbolIndex, NamesCollidingUnderAFixedHashSpreadOut) {
     if (run > longest) longest = run;
   }
   EXPECT_LT(longest, 200u);
+}
+
+// Names of every length up to 16 that differ at each position, from their
+// first character on, with characters that order below and above the
+// letters, entered in no order, sorted by name.
+TEST(SymbolIndex, SortByNameKeepsEveryNameFound) {
+  const std::string chars = "09?@AMZ_.";
+  std::set<std::string> unique;
+  uint32_t seed = 12345;
+  auto draw = [&seed](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>(seed >> 8) % n;
+  };
+  while (unique.size() < 3000) {
+    // A shared stem, so that many names agree far into their bytes.
+    std::string name = std::string("LOOPVECTOR_TABLE").substr(0, 1 + draw(16));
+    for (std::size_t k = 1 + draw(name.size()); k < name.size(); ++k) name[k] = chars[draw(chars.size())];
+    if (draw(4) == 0) name[0] = "AMZ"[draw(3)];
+    unique.insert(name);
+  }
+  std::vector<std::string> names(unique.begin(), unique.end());
+  for (std::size_t i = names.size(); i > 1; --i) std::swap(names[i - 1], names[draw(i)]);
+
+  AssemblyState state;
+  state.symbols.capacity = 4000;
+  ResetSymbols(state.symbols, state.symbols.capacity);
+  for (const std::string& n : names) ASSERT_EQ(DefineSymbol(state.symbols, n.c_str(), 1).code, ERR_NONE) << n;
+  ASSERT_EQ(CountSymbols(state.symbols, true), 3000);
+
+  const std::vector<SymbolEntry>& entries = state.symbols.entries;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    ASSERT_LT(std::strcmp(entries[i - 1].name, entries[i].name), 0) << i;
+  }
+  std::vector<bool> idSeen(entries.size(), false);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const int32_t index = static_cast<int32_t>(i);
+    EXPECT_EQ(FindSymbol(state.symbols, entries[i].name), index) << entries[i].name;
+    const int32_t id = SymbolIdAt(state.symbols, index);
+    EXPECT_EQ(names[static_cast<std::size_t>(id)], entries[i].name);  // ids count the definitions
+    EXPECT_EQ(SymbolIndexOfId(state.symbols, id), index);
+    idSeen[static_cast<std::size_t>(id)] = true;
+  }
+  EXPECT_EQ(std::count(idSeen.begin(), idSeen.end(), false), 0);
 }
 
 }  // namespace
