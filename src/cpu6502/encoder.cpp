@@ -89,20 +89,20 @@ AddressingModeMask OperandSyntaxModes(const char* text) {
   return MODE_ZP | MODE_ABS | MODE_RELATIVE;
 }
 
-InstructionPlan PlanInstruction(const char* text) {
-  InstructionPlan plan;
+void PlanInstruction(const char* text, InstructionPlan& plan) {
+  plan = InstructionPlan{};
   MnemonicLookup mnemonic = LookUpMnemonic(text);
   AddressingModeMask requested = mnemonic.modes;
   plan.row = static_cast<int8_t>(mnemonic.row);
   if (requested == 0) {
     plan.failure = ERR_INVALID_OPCODE;
-    return plan;
+    return;
   }
   // Implied-only mnemonics ignore whatever follows them.
   if (requested == MODE_IMPLIED) {
     plan.implied = true;
     plan.opcode = SelectOpcode(mnemonic.row, MODE_IMPLIED);
-    return plan;
+    return;
   }
 
   // The operand text begins right after the third letter.
@@ -110,12 +110,12 @@ InstructionPlan PlanInstruction(const char* text) {
   requested &= OperandSyntaxModes(p);
   if (requested == 0) {
     plan.failure = ERR_INVALID_OPCODE;
-    return plan;
+    return;
   }
   if (requested == MODE_IMPLIED) {  // accumulator form of ASL, LSR, ROL, ROR
     plan.implied = true;
     plan.opcode = SelectOpcode(mnemonic.row, MODE_IMPLIED);
-    return plan;
+    return;
   }
 
   char direction = '\0';
@@ -146,7 +146,7 @@ InstructionPlan PlanInstruction(const char* text) {
       requested = MODE_IMMEDIATE;
       if (ImmediateSelectsWideOpcode(mnemonic.row, requested)) {
         plan.failure = ERR_INVALID_OPCODE;
-        return plan;
+        return;
       }
       break;
     default:
@@ -160,7 +160,6 @@ InstructionPlan PlanInstruction(const char* text) {
   } else if (plan.anonymous && direction != 'F' && direction != 'B') {
     plan.failure = ERR_BAD_OPERATION;
   }
-  return plan;
 }
 
 ErrorCode RunInstruction(const Evaluation& eval, AnonymousLabelTable& anonymous, OpcodeUsage& usage,

@@ -37,8 +37,15 @@ struct OpcodeUsage {
 // (the text after the mnemonic; anything from a ';' on is not searched).
 AddressingModeMask OperandSyntaxModes(const char* text);
 // What the instruction at `text` (the mnemonic's first letter) asks for: the
-// part of encoding that depends on the text alone.
-InstructionPlan PlanInstruction(const char* text);
+// part of encoding that depends on the text alone. It is made where it is
+// kept: a plan made on the stack and handed back would be read back as a
+// whole while its bits were still being stored.
+void PlanInstruction(const char* text, InstructionPlan& plan);
+inline InstructionPlan PlanInstruction(const char* text) {
+  InstructionPlan plan;
+  PlanInstruction(text, plan);
+  return plan;
+}
 // Encodes the planned instruction at `text` into the LineCodeBuffer,
 // advancing locationCounter by one per byte, setting the LF_ bits it finds
 // and counting the opcode in `usage`; an '@F' or '@B' operand is found in

@@ -66,7 +66,7 @@ void DecodeLine(const AssemblyState& state, const char* text, DecodedLine& line,
     line.kind = LINE_ORIGIN;
   } else {
     line.kind = LINE_INSTRUCTION;
-    line.plan = PlanInstruction(p);
+    PlanInstruction(p, line.plan);
   }
 }
 
