@@ -20,11 +20,10 @@ std::size_t PutAddress(char* out, uint64_t address) {
   return n + 1;
 }
 
+// The row is made where it is kept, as the next records fill it.
 void StartRow(ObjectOutput& data, int64_t address) {
-  DumpRow row;
-  row.address = address;
-  row.count = 0;
-  data.rows.push_back(row);
+  data.rows.emplace_back();
+  data.rows.back().address = address;
 }
 
 // Places one raw record (an address as the raw object file prints it, and 1
@@ -38,11 +37,15 @@ void PlaceRecord(ObjectOutput& data, uint32_t recordAddress, const uint8_t* byte
     data.expected = address;
     StartRow(data, address);
   }
-  for (int i = 0; i < count; ++i) {
+  // As many bytes at a time as the open row has room for.
+  for (int i = 0; i < count;) {
     if (data.rows.back().count == kBytesPerLine) StartRow(data, data.expected);
     DumpRow& row = data.rows.back();
-    row.bytes[row.count++] = bytes[i];
-    ++data.expected;
+    const int n = count - i < kBytesPerLine - row.count ? count - i : kBytesPerLine - row.count;
+    std::memcpy(row.bytes + row.count, bytes + i, static_cast<std::size_t>(n));
+    row.count += n;
+    data.expected += n;
+    i += n;
   }
   data.byteCount += static_cast<uint64_t>(count);
 }

@@ -134,13 +134,15 @@ void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text,
   const bool dotted = PrepareLineText(prepared, length, &own);
   if (!own) work.folded.size -= length + 1;
   // The expansion is bounded at 256 MiB, so a line's length fits 32 bits.
-  WorkLine entry;
+  // The entry is made where it is kept: one made aside and copied whole would
+  // be read back while its bits were still being stored.
+  work.lines.emplace_back();
+  WorkLine& entry = work.lines.back();
   entry.length = static_cast<uint32_t>(kLineTagLength + length);
   entry.number = number;
   entry.level = static_cast<uint32_t>(level);
   entry.dotted = dotted ? 1 : 0;
   entry.ownText = own ? 1 : 0;
-  work.lines.push_back(entry);
   work.lineOpen = length == 0 || text[length - 1] != '\n';
 }
 
