@@ -59,9 +59,15 @@ uint64_t FoldWord(uint64_t word) {
 
 }  // namespace
 
-char* FoldToSemicolon(char* text, std::size_t length, bool* dot, bool* changed) {
-  char* p = text;
-  char* end = text + length;
+char* FoldToSemicolon(const char* from, char* to, std::size_t length, bool* dot, bool* changed) {
+  const char* p = from;
+  const char* end = from + length;
+  // Where the character at p goes.
+  auto at = [from, to](const char* q) { return to + (q - from); };
+  // The characters from q on as they are (nothing to do in place).
+  auto copyRest = [from, to, end, &at](const char* q) {
+    if (to != from && q < end) std::memcpy(at(q), q, static_cast<std::size_t>(end - q));
+  };
   bool sawDot = false;
   uint64_t folded = 0;  // not 0 once some letter was folded
   for (;;) {
@@ -72,7 +78,7 @@ char* FoldToSemicolon(char* text, std::size_t length, bool* dot, bool* changed) 
       sawDot = sawDot || HasByte(word, '.');
       const uint64_t upper = FoldWord(word);
       folded |= upper ^ word;
-      std::memcpy(p, &upper, 8);
+      std::memcpy(at(p), &upper, 8);
       p += 8;
     }
     if (p >= end) {
@@ -85,22 +91,27 @@ char* FoldToSemicolon(char* text, std::size_t length, bool* dot, bool* changed) 
       sawDot = sawDot || c == '.';
       const char upper = kUpper.map[static_cast<unsigned char>(c)];
       folded |= static_cast<unsigned char>(upper ^ c);
-      *p++ = upper;
+      *at(p) = upper;
+      ++p;
       continue;
     }
     if (c == ';') {
       *dot = sawDot;
       *changed = folded != 0;
-      return p;
+      copyRest(p);
+      return at(p);
     }
     if (c != '\0') {
       // A quoted stretch keeps its case, and a ';' in it is still the first.
+      *at(p) = c;
       ++p;
       while (p < end && *p != c && *p != ';' && *p != '\0') {
         sawDot = sawDot || *p == '.';
+        *at(p) = *p;
         ++p;
       }
       if (p < end && *p == c) {
+        *at(p) = c;
         ++p;
         continue;
       }
@@ -108,7 +119,8 @@ char* FoldToSemicolon(char* text, std::size_t length, bool* dot, bool* changed) 
     // A NUL, or a quote left open: nothing more is folded.
     *dot = sawDot;
     *changed = folded != 0;
-    return p < end ? static_cast<char*>(std::memchr(p, ';', static_cast<std::size_t>(end - p))) : nullptr;
+    copyRest(p);
+    return p < end ? static_cast<char*>(std::memchr(at(p), ';', static_cast<std::size_t>(end - p))) : nullptr;
   }
 }
 

@@ -54,12 +54,13 @@ inline bool IsNameChar(char c) { return HasClass(c, CC_NAME_CHAR); }
 void FoldToUpper(char* text);
 // The same over `length` characters (a NUL among them ends the text).
 void FoldToUpper(char* text, std::size_t length);
-// Finds the first ';' of the `length` characters at `text`, quoted or not,
-// and folds what stands before it as FoldToUpper does, in one pass over the
-// text. Returns the ';', or nullptr when there is none; *dot tells whether a
-// '.' stands before it (quoted or not; up to a NUL, if one comes first), and
-// *changed whether some letter was folded.
-char* FoldToSemicolon(char* text, std::size_t length, bool* dot, bool* changed);
+// Finds the first ';' of the `length` characters at `from`, quoted or not,
+// and writes the characters to `to` (which may be `from` itself), what stands
+// before the ';' folded as FoldToUpper does, in one pass over the text.
+// Returns the ';' in `to`, or nullptr when there is none; *dot tells whether
+// a '.' stands before it (quoted or not; up to a NUL, if one comes first),
+// and *changed whether some letter was folded.
+char* FoldToSemicolon(const char* from, char* to, std::size_t length, bool* dot, bool* changed);
 // The first position at or after `p` that is not a blank.
 inline const char* SkipBlanks(const char* p) {
   while (IsBlank(*p)) ++p;

@@ -5,7 +5,7 @@
 
 #include "common/chars.h"
 
-bool PrepareLineText(char* text, std::size_t length, bool* changed) {
+bool PrepareLineText(const char* from, char* text, std::size_t length, bool* changed) {
   // Everything from the first ';' on is comment and is never examined, so
   // folding stops there.
   // A ';' in the first column is a comment line's own: the cut comes at the
@@ -13,10 +13,11 @@ bool PrepareLineText(char* text, std::size_t length, bool* changed) {
   char* semicolon = nullptr;
   bool dot = false;
   bool folded = false;
-  if (length != 0 && text[0] == ';') {
+  if (length != 0 && from[0] == ';') {
+    if (text != from) std::memcpy(text, from, length);
     semicolon = length > 1 ? static_cast<char*>(std::memchr(text + 1, ';', length - 1)) : nullptr;
   } else {
-    semicolon = FoldToSemicolon(text, length, &dot, &folded);
+    semicolon = FoldToSemicolon(from, text, length, &dot, &folded);
   }
   if (semicolon != nullptr) *semicolon = '\0';
   *changed = folded || semicolon != nullptr;
@@ -125,13 +126,12 @@ void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text,
   char* line = ExtendText(work.data, kLineTagLength + length);
   WriteLineTag(line, level, number);
   std::memcpy(line + kLineTagLength, text, length);
-  // The prepared text is made at the end of `folded` and kept there only
-  // when it differs from the text as read.
+  // The prepared text is made at the end of `folded`, as the text is read
+  // for it, and kept there only when it differs from the text as read.
   char* prepared = ExtendText(work.folded, length + 1);
-  std::memcpy(prepared, text, length);
   prepared[length] = '\0';
   bool own = false;
-  const bool dotted = PrepareLineText(prepared, length, &own);
+  const bool dotted = PrepareLineText(text, prepared, length, &own);
   if (!own) work.folded.size -= length + 1;
   // The expansion is bounded at 256 MiB, so a line's length fits 32 bits.
   // The entry is made where it is kept: one made aside and copied whole would

@@ -21,8 +21,8 @@ TEST(FoldToUpper, KeepsQuotedStretches) {
   EXPECT_EQ(Folded("\xe4x\xff"), "\xe4X\xff");  // bytes 128..255 are never changed
 }
 
-// FoldToSemicolon works eight characters at a time where it can: it must
-// give what the plain way gives (the first ';' found by memchr, FoldToUpper
+// FoldToSemicolon works eight characters at a time where it can: in place
+// or written to another place, it must give what the plain way gives (the first ';' found by memchr, FoldToUpper
 // up to it, whether a '.' stands before it, and whether a letter changed) on texts of every length with quotes, NULs, ';', letters of both
 // cases and bytes above 127 anywhere, including across word boundaries.
 TEST(FoldToSemicolon, AgreesWithFoldingUpToTheFirstSemicolon) {
@@ -50,9 +50,18 @@ TEST(FoldToSemicolon, AgreesWithFoldingUpToTheFirstSemicolon) {
     bool dot = !expectedDot;
     const bool expectedChange = expected != text;
     bool changed = !expectedChange;
-    char* found = FoldToSemicolon(&folded[0], length, &dot, &changed);
+    char* found = FoldToSemicolon(folded.data(), &folded[0], length, &dot, &changed);
     ASSERT_EQ(folded, expected) << "round " << round;
     ASSERT_EQ(found ? found - folded.data() : -1, cut ? cut - expected.data() : -1) << "round " << round;
+    ASSERT_EQ(dot, expectedDot) << "round " << round;
+    ASSERT_EQ(changed, expectedChange) << "round " << round;
+    // Written to another place, every character is written there.
+    std::string copy(length, '#');
+    dot = !expectedDot;
+    changed = !expectedChange;
+    found = FoldToSemicolon(text.data(), &copy[0], length, &dot, &changed);
+    ASSERT_EQ(copy, expected) << "round " << round;
+    ASSERT_EQ(found ? found - copy.data() : -1, cut ? cut - expected.data() : -1) << "round " << round;
     ASSERT_EQ(dot, expectedDot) << "round " << round;
     ASSERT_EQ(changed, expectedChange) << "round " << round;
   }

@@ -65,7 +65,7 @@ ErrorCode Process(AssemblyState& state, const std::string& line) {
   std::vector<char> text(line.begin(), line.end());
   text.push_back('\0');
   bool changed = false;
-  PrepareLineText(text.data(), line.size(), &changed);
+  PrepareLineText(text.data(), text.data(), line.size(), &changed);
   state.shared.lineCodeLength = 0;
   return ProcessLine(state, TextLine(text.data()));
 }

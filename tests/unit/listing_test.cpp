@@ -61,7 +61,7 @@ struct Listing {
     work = workLine.size() > kLineTagLength ? workLine.substr(kLineTagLength) : std::string();
     folded = work;
     bool changed = false;
-    PrepareLineText(&folded[0], folded.size(), &changed);
+    PrepareLineText(folded.data(), &folded[0], folded.size(), &changed);
     folded.resize(std::strlen(folded.c_str()));
     // The tag: 'i' and the level for an included file, then the number.
     state.shared.includeLevel = workLine[0] == 'i' ? workLine[1] - '0' : 0;

@@ -98,9 +98,16 @@ TEST(PrepareLineText, FoldsAndCutsTheComment) {
     SCOPED_TRACE(c.text);
     std::string text = c.text;
     bool changed = !c.changed;
-    const bool dotted = PrepareLineText(&text[0], text.size(), &changed);
+    const bool dotted = PrepareLineText(text.data(), &text[0], text.size(), &changed);
     EXPECT_STREQ(text.c_str(), c.prepared);
     EXPECT_EQ(dotted, c.dotted);
+    EXPECT_EQ(changed, c.changed);
+    // The same, written beside the text as read.
+    const std::size_t length = std::strlen(c.text);
+    std::string beside(length, '#');
+    changed = !c.changed;
+    EXPECT_EQ(PrepareLineText(c.text, &beside[0], length, &changed), c.dotted);
+    EXPECT_STREQ(beside.c_str(), c.prepared);
     EXPECT_EQ(changed, c.changed);
   }
 }
