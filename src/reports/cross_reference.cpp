@@ -9,15 +9,16 @@
 
 namespace {
 
-// One symbol's row: number, name, value, defining line and its references,
-// five to a text line.
-void WriteSymbolRow(SharedState& state, ListingPages& pages, const SymbolTable& table, OutFile& out, int32_t index) {
+// The row of the symbol at `index`, number `number` in the listing order:
+// number, name, value, defining line and its references, five to a text line.
+void WriteSymbolRow(SharedState& state, ListingPages& pages, const SymbolTable& table, OutFile& out, int32_t number,
+                    int32_t index) {
   const SymbolEntry& entry = table.entries[static_cast<std::size_t>(index)];
   // " %05d  %-10.10s = %-5u ($%04X) " then " %5u*  "
   char row[96];
   char* p = row;
   *p++ = ' ';
-  p = PutSigned(p, index, 5);
+  p = PutSigned(p, number, 5);
   *p++ = ' ';
   *p++ = ' ';
   std::size_t nameLength = std::strlen(entry.name);
@@ -76,9 +77,11 @@ void WriteCrossReference(SharedState& state, ListingPages& pages, const SymbolTa
   pages.rowCount += 5;
 
   const SymbolTable& table = symbols;
-  for (std::size_t i = 0; i < table.entries.size(); ++i) {
-    if (static_cast<int64_t>(i) >= table.capacity || table.entries[i].name[0] == '\0') break;
-    WriteSymbolRow(state, pages, table, out, static_cast<int32_t>(i));
+  for (std::size_t k = 0; k < table.listingOrder.size(); ++k) {
+    const std::size_t index = static_cast<std::size_t>(table.listingOrder[k]);
+    if (static_cast<int64_t>(k) >= table.capacity || index >= table.entries.size() || table.entries[index].name[0] == '\0')
+      break;
+    WriteSymbolRow(state, pages, table, out, static_cast<int32_t>(k), static_cast<int32_t>(index));
   }
 
   FinishPage(state, pages);

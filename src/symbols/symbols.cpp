@@ -109,8 +109,7 @@ int32_t FindName(const SymbolTable& table, const char* name, int length) {
 struct NameKey {
   uint64_t high;
   uint64_t low;
-  int32_t index;  // of its entry before the sort
-  int32_t id;     // of its entry
+  int32_t index;  // of its entry
 };
 uint64_t BigEndianWord(const char* p) {
   uint64_t word = 0;
@@ -181,7 +180,7 @@ void ResetSymbols(SymbolTable& table, int32_t capacity) {
   table.hashKey[0] = RandomValue();
   table.hashKey[1] = RandomValue();
   table.entries.clear();
-  table.indexOfId.clear();
+  table.listingOrder.clear();
   table.referenceList.clear();
   table.hashSlots.clear();
   GrowIndex(table);
@@ -207,7 +206,6 @@ DefineResult DefineSymbol(SymbolTable& table, const char* text, int32_t sourceLi
   entry.sourceLine = sourceLine;
   entry.id = static_cast<int32_t>(table.entries.size());
   table.entries.push_back(entry);
-  table.indexOfId.push_back(entry.id);
   GrowIndex(table);
   PlaceInIndex(table.hashSlots, Slot(static_cast<int32_t>(table.entries.size() - 1), hash));
   return {truncated ? ERR_LABEL_TRUNCATED : ERR_NONE, -1};
@@ -232,8 +230,8 @@ int32_t SymbolIdAt(const SymbolTable& table, int32_t index) {
   return table.entries[static_cast<std::size_t>(index)].id;
 }
 
-int32_t SymbolIndexOfId(const SymbolTable& table, int32_t id) {
-  return table.indexOfId[static_cast<std::size_t>(id)];
+int32_t SymbolIndexOfId(const SymbolTable&, int32_t id) {
+  return id;
 }
 
 void ReferenceSymbol(SymbolTable& table, const SharedState& state, int32_t index, int32_t* value) {
@@ -294,35 +292,23 @@ bool SymbolChangedAfterEarlyRead(const SymbolTable& table, int32_t index) {
 }
 
 int32_t CountSymbols(SymbolTable& table, bool sort) {
-  if (sort) {
-    // Sorted by keys made once per name; the index keeps each slot's place
-    // and takes the entry's new position. The entries then move in place.
-    std::vector<SymbolEntry>& entries = table.entries;
-    const std::size_t count = entries.size();
-    std::vector<NameKey> keys(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const char* name = entries[i].name;
-      keys[i] = NameKey{BigEndianWord(name), BigEndianWord(name + 8), static_cast<int32_t>(i), entries[i].id};
-    }
-    SortNameKeys(keys);
-    std::vector<int32_t> newIndex(count);
-    for (std::size_t k = 0; k < count; ++k) {
-      newIndex[static_cast<std::size_t>(keys[k].index)] = static_cast<int32_t>(k);
-      table.indexOfId[static_cast<std::size_t>(keys[k].id)] = static_cast<int32_t>(k);
-    }
-    for (uint64_t& slot : table.hashSlots)
-      if (slot != 0) slot = Slot(newIndex[static_cast<std::size_t>(SlotIndex(slot))], SlotHash(slot));
-    // Each exchange puts one entry where it belongs, following the cycles
-    // of the permutation.
-    for (std::size_t i = 0; i < count; ++i) {
-      while (static_cast<std::size_t>(newIndex[i]) != i) {
-        const std::size_t j = static_cast<std::size_t>(newIndex[i]);
-        std::swap(entries[i], entries[j]);
-        std::swap(newIndex[i], newIndex[j]);
-      }
-    }
+  const std::vector<SymbolEntry>& entries = table.entries;
+  const std::size_t count = entries.size();
+  std::vector<int32_t>& order = table.listingOrder;
+  order.resize(count);
+  if (!sort) {
+    for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<int32_t>(i);
+    return static_cast<int32_t>(count);
   }
-  return static_cast<int32_t>(table.entries.size());
+  // By keys made once per name; the entries stay where they are.
+  std::vector<NameKey> keys(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* name = entries[i].name;
+    keys[i] = NameKey{BigEndianWord(name), BigEndianWord(name + 8), static_cast<int32_t>(i)};
+  }
+  SortNameKeys(keys);
+  for (std::size_t k = 0; k < count; ++k) order[k] = keys[k].index;
+  return static_cast<int32_t>(count);
 }
 
 void SetUpReferenceSlots(SymbolTable& table) {

@@ -34,17 +34,20 @@ enum : uint8_t {
   SYMBOL_ADDRESS = 0x04,       // its value is the address of its line, not that of an .EQU
 };
 
-// The used entries of the table, an unbroken run from index 0, with a hash
-// index beside them. The array grows as labels are entered; `capacity` is the limit.
+// The used entries of the table, an unbroken run from index 0 in the order
+// they were entered, with a hash index beside them. The array grows as labels
+// are entered (an entry never moves); `capacity` is the limit.
 struct SymbolTable {
   std::vector<SymbolEntry> entries;
   // Open addressing, at most half full: each slot the entry's index + 1 (0:
   // empty) and, above it, the low 32 bits of the name's hash.
   std::vector<uint64_t> hashSlots;
-  std::vector<int32_t> indexOfId;  // where the entry of each id stands now
   uint64_t hashKey[2] = {};        // drawn at random for every run
   int32_t capacity = kDefaultSymbolCapacity;
   std::vector<int32_t> referenceList;  // line numbers, one slot per pass-2 reference
+  // After pass 2: the entries' indices in the order the reports list them
+  // (by name, or as entered), each symbol's number there its position.
+  std::vector<int32_t> listingOrder;
   // Pass 4: a symbol read early was just given another value than pass 3 left.
   bool changedAfterEarlyRead = false;
   // Counted after pass 2: the symbols, the references, the labels never referenced.
@@ -81,8 +84,8 @@ int32_t LookUpSymbol(SymbolTable& table, const SharedState& state, const char* t
 // The same for the entry at `index`, found before: writes its value and
 // counts or records the reference.
 void ReferenceSymbol(SymbolTable& table, const SharedState& state, int32_t index, int32_t* value);
-// A symbol's id is the order of its definition. Ids stay the same when the
-// table is sorted after pass 2, so a line decoded once can name its symbols by id.
+// A symbol's id is the order of its definition, by which a line decoded once
+// names its symbols. As entries never move, it is also the entry's index.
 int32_t SymbolIdAt(const SymbolTable& table, int32_t index);
 int32_t SymbolIndexOfId(const SymbolTable& table, int32_t id);
 // The entry's defining line; false when the index is not below the capacity.
@@ -98,7 +101,8 @@ void SetSymbolAddress(SymbolTable& table, const SharedState& state, int32_t inde
 // and that value now differs from the one pass 3 left, which was read.
 bool SymbolChangedAfterEarlyRead(const SymbolTable& table, int32_t index);
 
-// Number of used entries; sorts them by name in byte order first when `sort` is set.
+// Number of used entries; puts them in `listingOrder` first: by name in byte
+// order when `sort` is set, else as they were entered.
 int32_t CountSymbols(SymbolTable& table, bool sort);
 // Turns the pass-2 counts into slot starts, creates the ReferenceList, and sets
 // referenceCount and unreferencedCount.

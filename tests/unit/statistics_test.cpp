@@ -150,6 +150,7 @@ struct Xref {
     state.symbols.entries = {Symbol("ALPHA", 0xC000, 3, 5, 0), Symbol("LONGNAME_EXCEEDS", 5, 12, 20, 7),
                              Symbol("Z", 0xFFFF, 40, 44, 7)};
     state.symbols.referenceList = {10, 11, 12, 13, 14, 15, 16, 41, 99999};
+    CountSymbols(state.symbols, true);
   }
   std::string Written() {
     CommitOutputs(state.shared);
@@ -187,6 +188,7 @@ TEST(CrossReference, ListingLineNumbers) {
   x.state.shared.showSourceLines = false;
   x.state.symbols.entries.resize(2);  // ALPHA's references, then the long name's none
   x.state.symbols.referenceList.resize(7);
+  CountSymbols(x.state.symbols, true);
   WriteCrossReference(x.state.shared, x.state.pages, x.state.symbols);
   EXPECT_EQ(x.Written(), std::string(kTitle) + kListingHeader +                          //
                              " 00000  ALPHA      = 49152 ($C000) " + "     5*  " +        //
@@ -218,6 +220,7 @@ TEST(CrossReference, NoSymbols) {
   Xref x("EMPTY");
   x.state.symbols.entries.clear();
   x.state.symbols.referenceList.clear();
+  CountSymbols(x.state.symbols, true);
   WriteCrossReference(x.state.shared, x.state.pages, x.state.symbols);
   EXPECT_EQ(x.Written(), std::string(kTitle) + kSourceHeader + LineEnds(56 - 9) + Footer(1));
 }

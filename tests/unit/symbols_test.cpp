@@ -86,8 +86,8 @@ TEST(SymbolIndex, NamesCollidingUnderAFixedHashSpreadOut) {
 
 // Names of every length up to 16 that differ at each position, from their
 // first character on, with characters that order below and above the
-// letters, entered in no order, sorted by name.
-TEST(SymbolIndex, SortByNameKeepsEveryNameFound) {
+// letters, entered in no order, listed by name.
+TEST(SymbolIndex, ListingOrderTakesTheNamesByName) {
   const std::string chars = "09?@AMZ_.";
   std::set<std::string> unique;
   uint32_t seed = 12345;
@@ -111,20 +111,21 @@ TEST(SymbolIndex, SortByNameKeepsEveryNameFound) {
   for (const std::string& n : names) ASSERT_EQ(DefineSymbol(state.symbols, n.c_str(), 1).code, ERR_NONE) << n;
   ASSERT_EQ(CountSymbols(state.symbols, true), 3000);
 
+  // The entries stay as they were entered; the listing order takes them by name.
   const std::vector<SymbolEntry>& entries = state.symbols.entries;
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    ASSERT_LT(std::strcmp(entries[i - 1].name, entries[i].name), 0) << i;
-  }
-  std::vector<bool> idSeen(entries.size(), false);
+  const std::vector<int32_t>& order = state.symbols.listingOrder;
+  ASSERT_EQ(order.size(), names.size());
+  auto nameAt = [&](std::size_t k) { return entries[static_cast<std::size_t>(order[k])].name; };
+  for (std::size_t k = 1; k < order.size(); ++k) ASSERT_LT(std::strcmp(nameAt(k - 1), nameAt(k)), 0) << k;
+  std::vector<bool> seen(entries.size(), false);
+  for (int32_t index : order) seen[static_cast<std::size_t>(index)] = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const int32_t index = static_cast<int32_t>(i);
-    EXPECT_EQ(FindSymbol(state.symbols, entries[i].name), index) << entries[i].name;
-    const int32_t id = SymbolIdAt(state.symbols, index);
-    EXPECT_EQ(names[static_cast<std::size_t>(id)], entries[i].name);  // ids count the definitions
-    EXPECT_EQ(SymbolIndexOfId(state.symbols, id), index);
-    idSeen[static_cast<std::size_t>(id)] = true;
+    EXPECT_EQ(entries[i].name, names[i]);
+    EXPECT_EQ(FindSymbol(state.symbols, names[i].c_str()), index) << names[i];
+    EXPECT_EQ(SymbolIndexOfId(state.symbols, SymbolIdAt(state.symbols, index)), index);
   }
-  EXPECT_EQ(std::count(idSeen.begin(), idSeen.end(), false), 0);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
 }
 
 }  // namespace
