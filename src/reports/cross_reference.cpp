@@ -62,7 +62,7 @@ void WriteSymbolRow(SharedState& state, ListingPages& pages, const SymbolTable& 
 
 }  // namespace
 
-void WriteCrossReference(SharedState& state, ListingPages& pages, const SymbolTable& symbols) {
+void WriteCrossReference(SharedState& state, ListingPages& pages, SymbolTable& symbols) {
   OutFile& out = pages.crossReference;
   if (!OpenOutput(state, out, state.baseName + ".xrf")) return;
   pages.report = &out;
@@ -76,9 +76,10 @@ void WriteCrossReference(SharedState& state, ListingPages& pages, const SymbolTa
   OutWrite(out, state.titleText.data(), state.titleText.size());
   pages.rowCount += 5;
 
+  const std::vector<int32_t>& order = ListingOrder(symbols);
   const SymbolTable& table = symbols;
-  for (std::size_t k = 0; k < table.listingOrder.size(); ++k) {
-    const std::size_t index = static_cast<std::size_t>(table.listingOrder[k]);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t index = static_cast<std::size_t>(order[k]);
     if (static_cast<int64_t>(k) >= table.capacity || index >= table.entries.size() || table.entries[index].name[0] == '\0')
       break;
     WriteSymbolRow(state, pages, table, out, static_cast<int32_t>(k), static_cast<int32_t>(index));

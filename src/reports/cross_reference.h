@@ -8,4 +8,4 @@
 // Writes baseName + ".xrf", paginated like the listing, with the column
 // headers added to titleText. Reports "Unable to create %s.\n" and sets
 // state.outputFailed when it cannot be written.
-void WriteCrossReference(SharedState& state, ListingPages& pages, const SymbolTable& symbols);
+void WriteCrossReference(SharedState& state, ListingPages& pages, SymbolTable& symbols);

@@ -292,13 +292,20 @@ bool SymbolChangedAfterEarlyRead(const SymbolTable& table, int32_t index) {
 }
 
 int32_t CountSymbols(SymbolTable& table, bool sort) {
+  table.listByName = sort;
+  table.listingOrder.clear();
+  return static_cast<int32_t>(table.entries.size());
+}
+
+const std::vector<int32_t>& ListingOrder(SymbolTable& table) {
   const std::vector<SymbolEntry>& entries = table.entries;
   const std::size_t count = entries.size();
   std::vector<int32_t>& order = table.listingOrder;
+  if (order.size() == count) return order;
   order.resize(count);
-  if (!sort) {
+  if (!table.listByName) {
     for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<int32_t>(i);
-    return static_cast<int32_t>(count);
+    return order;
   }
   // By keys made once per name; the entries stay where they are.
   std::vector<NameKey> keys(count);
@@ -308,7 +315,7 @@ int32_t CountSymbols(SymbolTable& table, bool sort) {
   }
   SortNameKeys(keys);
   for (std::size_t k = 0; k < count; ++k) order[k] = keys[k].index;
-  return static_cast<int32_t>(count);
+  return order;
 }
 
 void SetUpReferenceSlots(SymbolTable& table) {

@@ -45,8 +45,9 @@ struct SymbolTable {
   uint64_t hashKey[2] = {};        // drawn at random for every run
   int32_t capacity = kDefaultSymbolCapacity;
   std::vector<int32_t> referenceList;  // line numbers, one slot per pass-2 reference
-  // After pass 2: the entries' indices in the order the reports list them
-  // (by name, or as entered), each symbol's number there its position.
+  // Chosen after pass 2: the reports list the symbols by name (else as
+  // entered); the entries' indices in that order, once ListingOrder made it.
+  bool listByName = true;
   std::vector<int32_t> listingOrder;
   // Pass 4: a symbol read early was just given another value than pass 3 left.
   bool changedAfterEarlyRead = false;
@@ -101,9 +102,13 @@ void SetSymbolAddress(SymbolTable& table, const SharedState& state, int32_t inde
 // and that value now differs from the one pass 3 left, which was read.
 bool SymbolChangedAfterEarlyRead(const SymbolTable& table, int32_t index);
 
-// Number of used entries; puts them in `listingOrder` first: by name in byte
-// order when `sort` is set, else as they were entered.
+// Number of used entries. The reports list them by name in byte order when
+// `sort` is set, else as they were entered.
 int32_t CountSymbols(SymbolTable& table, bool sort);
+// The entries' indices in the order the reports list them, each symbol's
+// number there its position. Made when first asked for: a run that writes
+// no such report does not sort.
+const std::vector<int32_t>& ListingOrder(SymbolTable& table);
 // Turns the pass-2 counts into slot starts, creates the ReferenceList, and sets
 // referenceCount and unreferencedCount.
 void SetUpReferenceSlots(SymbolTable& table);

@@ -113,7 +113,7 @@ TEST(SymbolIndex, ListingOrderTakesTheNamesByName) {
 
   // The entries stay as they were entered; the listing order takes them by name.
   const std::vector<SymbolEntry>& entries = state.symbols.entries;
-  const std::vector<int32_t>& order = state.symbols.listingOrder;
+  const std::vector<int32_t>& order = ListingOrder(state.symbols);
   ASSERT_EQ(order.size(), names.size());
   auto nameAt = [&](std::size_t k) { return entries[static_cast<std::size_t>(order[k])].name; };
   for (std::size_t k = 1; k < order.size(); ++k) ASSERT_LT(std::strcmp(nameAt(k - 1), nameAt(k)), 0) << k;
