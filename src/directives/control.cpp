@@ -177,7 +177,7 @@ int LookUpDirective(const char* text) {
   }
   name[length] = '\0';
   for (int i = 0; i < kDirectiveCount; ++i) {
-    if (std::strcmp(name, DirectiveNames[i]) == 0) return i;
+    if (DirectiveNames[i][0] == name[0] && std::strcmp(name, DirectiveNames[i]) == 0) return i;
   }
   return -1;
 }

@@ -96,7 +96,14 @@ int FailRun(AssemblyState& state) {
 
 // True when the prepared text holds ".END". The comment is already cut off,
 // so a ';' can only stand in the first column, where it makes the line empty.
-bool EndsPassOne(const char* text) { return text[0] != ';' && std::strstr(text, ".END") != nullptr; }
+// Most lines that hold a '.' hold one or two: each is looked at.
+bool EndsPassOne(const char* text) {
+  if (text[0] == ';') return false;
+  for (const char* dot = std::strchr(text, '.'); dot != nullptr; dot = std::strchr(dot + 1, '.')) {
+    if (dot[1] == 'E' && dot[2] == 'N' && dot[3] == 'D') return true;
+  }
+  return false;
+}
 
 // The label at the start of a line, as written, without its final colon.
 std::string LabelAsWritten(const char* text) { return std::string(text, LabelLength(text)); }

@@ -200,12 +200,15 @@ DefineResult DefineSymbol(SymbolTable& table, const char* text, int32_t sourceLi
   if (static_cast<int64_t>(table.entries.size()) >= table.capacity) return {ERR_SYMBOL_TABLE_FULL, -1};
   // An empty name equals the first free entry's empty name: a duplicate, nothing stored.
   if (length == 0) return {ERR_DUPLICATE_LABEL, static_cast<int32_t>(table.entries.size())};
-  SymbolEntry entry;
+  // Made where it is kept: an entry made aside and copied whole would be
+  // read back while its name was still being stored.
+  const int32_t id = static_cast<int32_t>(table.entries.size());
+  table.entries.emplace_back();
+  SymbolEntry& entry = table.entries.back();
   std::memcpy(entry.name, name, static_cast<std::size_t>(length) + 1);
   entry.nameLength = static_cast<uint8_t>(length);
   entry.sourceLine = sourceLine;
-  entry.id = static_cast<int32_t>(table.entries.size());
-  table.entries.push_back(entry);
+  entry.id = id;
   GrowIndex(table);
   PlaceInIndex(table.hashSlots, Slot(static_cast<int32_t>(table.entries.size() - 1), hash));
   return {truncated ? ERR_LABEL_TRUNCATED : ERR_NONE, -1};
