@@ -4,6 +4,7 @@
 #include "common/wrapping.h"
 #include "expr/lexer.h"
 #include "expr/token_cache.h"
+#include "symbols/symbols.h"
 
 namespace {
 
@@ -257,4 +258,20 @@ EvalCode Evaluate(const Evaluation& e, const PassLine& line, const char* text, i
 
 ErrorCode EvaluateExpression(const Evaluation& e, const PassLine& line, const char* text, int32_t* value) {
   return kEvalToError[Evaluate(e, line, text, value)];
+}
+
+bool EvaluateLabelAtStart(const Evaluation& e, const PassLine& line, int32_t* value, ErrorCode* code) {
+  if (line.labelId < 0 || e.expr.noteTrailing || !IsNameStart(line.text[0])) return false;
+  const char* end = SkipName(line.text);
+  if (KeywordOf(line.text, static_cast<std::size_t>(end - line.text)) >= 0) return false;
+  const char next = *SkipBlanks(end);
+  if (!IsEndOfOperand(next) && next != '.') return false;
+  // The name alone, then the end token (the value), or a bad token (the
+  // value, and a syntax error).
+  e.expr.readName = true;
+  int32_t v = 0;
+  ReferenceSymbol(e.symbols, e.shared, SymbolIndexOfId(e.symbols, line.labelId), &v);
+  *value = v;
+  *code = next == '.' ? ERR_SYNTAX : ERR_NONE;
+  return true;
 }

@@ -26,3 +26,11 @@ inline constexpr int kMaxParenDepth = 1000;
 // before the failure.
 [[nodiscard]] ErrorCode EvaluateExpression(const Evaluation& e, const PassLine& line, const char* text,
                                            int32_t* value);
+// What EvaluateExpression(e, line, line.text, ...) gives for a line whose
+// label's symbol is known (line.labelId) when the label's name stands alone
+// as the expression: no keyword, and after it, past blanks, the end of the
+// text, a ';' or a ',' (the end of the operand) or a '.' (a character no
+// expression takes). The symbol is read as the evaluation would read it.
+// False, with nothing done, for any other line, and while the trailing rule
+// takes notes.
+bool EvaluateLabelAtStart(const Evaluation& e, const PassLine& line, int32_t* value, ErrorCode* code);

@@ -37,7 +37,8 @@ int WriteDecimal(char* out, unsigned value) {
   return written;
 }
 
-// The keyword index of a name, or -1.
+}  // namespace
+
 constexpr bool KeywordsStartWithin(const char* letters) {
   for (const char* word : KeywordTable) {
     bool found = false;
@@ -61,8 +62,6 @@ int KeywordOf(const char* name, std::size_t length) {
   }
   return -1;
 }
-
-}  // namespace
 
 void NextToken(ExprState& state) {
   if (const CachedToken* t = state.cachedNext) {

@@ -72,6 +72,9 @@ inline bool IsFinalToken(const CachedToken& t) {
   return (t.kind == TOKEN_END || t.kind == TOKEN_BAD) && t.first == '\0';
 }
 
+// The keyword index of the name of `length` characters at `name`, or -1:
+// such a name is read as the keyword.
+int KeywordOf(const char* name, std::size_t length);
 // Reads the token at the cursor into tokenText/tokenLength, tokenKind and
 // keywordIndex; while cachedNext is set, takes the next cached token
 // instead (of which tokenText holds the first character only).

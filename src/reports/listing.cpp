@@ -159,7 +159,8 @@ char* PutCode(const Evaluation& eval, const PassLine& line, char* p, const uint8
   const ReferenceMode savedMode = state.referenceMode;
   state.referenceMode = REF_NONE;
   int32_t value = 0;
-  ErrorCode result = EvaluateExpression(eval, line, line.text, &value);
+  ErrorCode result = ERR_NONE;
+  if (!EvaluateLabelAtStart(eval, line, &value, &result)) result = EvaluateExpression(eval, line, line.text, &value);
   state.referenceMode = savedMode;
   *p++ = '=';
   *p++ = '(';

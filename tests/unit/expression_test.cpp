@@ -220,4 +220,36 @@ TEST(Lexer, TokenKindsAndPercentJoining) {
   EXPECT_EQ(std::string(state.expr.tokenText, state.expr.tokenLength), longName);
 }
 
+// The label at the start of a line, read without lexing the line when its
+// name stands alone as the expression: it gives what evaluating the line's
+// text gives, and leaves every other line to that evaluation.
+TEST(Expression, LabelAtStartAgreesWithTheEvaluation) {
+  AssemblyState state = StateWithSymbols();  // TEN = 10, MINUS, AND: = 7
+  for (const char* keyword : {"OR", "NOT", "NONE"}) ASSERT_EQ(DefineSymbol(state.symbols, keyword, 9).code, ERR_NONE);
+  const struct {
+    const char* text;
+    bool alone;
+  } cases[] = {
+      {"TEN .EQU 5", true},  {"TEN", true},          {"TEN\n", true},         {"TEN ; note", true},
+      {"TEN,X", true},       {"MINUS\t.BYTE 1", true}, {"AND: .EQU 1", true},  {"TEN+1 .EQU 2", false},
+      {"TEN *= $1000", false}, {"TEN (3)", false},    {"TEN $10", false},      {"TEN 'A'", false},
+      {"TEN %1", false},     {"TEN AND 3", false},    {"TEN-", false},         {"OR .EQU 3", false},
+      {"NOT .EQU 3", false}, {"NONE", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    PassLine line = TextLine(c.text);
+    line.labelId = SymbolIdAt(state.symbols, FindSymbol(state.symbols, c.text));
+    int32_t value = -7;
+    ErrorCode code = ERR_BAD_OPERATION;
+    state.expr.readName = false;
+    ASSERT_EQ(EvaluateLabelAtStart(EvaluationOf(state), line, &value, &code), c.alone);
+    if (!c.alone) continue;
+    EXPECT_TRUE(state.expr.readName);
+    int32_t evaluated = 0;
+    EXPECT_EQ(code, EvaluateText(state, c.text, &evaluated));
+    EXPECT_EQ(value, evaluated);
+  }
+}
+
 }  // namespace
