@@ -165,6 +165,19 @@ const char* ReplaceLocationStar(const SharedState& state, const char* text, std:
   return buffer.c_str();
 }
 
+namespace {
+
+// strcmp's equality, made in place: most texts differ in their first letter.
+bool SameText(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
 int LookUpDirective(const char* text) {
   const char* p = text;
   if (*p == '.') ++p;
@@ -177,7 +190,7 @@ int LookUpDirective(const char* text) {
   }
   name[length] = '\0';
   for (int i = 0; i < kDirectiveCount; ++i) {
-    if (DirectiveNames[i][0] == name[0] && std::strcmp(name, DirectiveNames[i]) == 0) return i;
+    if (SameText(name, DirectiveNames[i])) return i;
   }
   return -1;
 }

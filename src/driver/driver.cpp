@@ -111,6 +111,7 @@ std::string LabelAsWritten(const char* text) { return std::string(text, LabelLen
 // Pass 1: every label into the symbol table, every '@' line recorded.
 bool RunPass1(AssemblyState& state, const WorkFile& work) {
   ResetForPass(state, 1);
+  ExpectSymbols(state.symbols, work.nameLines + state.shared.options.defines.size());
   state.program.labelLines.clear();
   state.program.labelCursor = 0;
   AnnouncePass(state.shared, 1);

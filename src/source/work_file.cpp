@@ -143,6 +143,7 @@ void AppendWorkLine(WorkFile& work, int level, int32_t number, const char* text,
   entry.level = static_cast<uint32_t>(level);
   entry.dotted = dotted ? 1 : 0;
   entry.ownText = own ? 1 : 0;
+  if (length != 0 && IsNameStart(text[0])) ++work.nameLines;
   work.lineOpen = length == 0 || text[length - 1] != '\n';
 }
 

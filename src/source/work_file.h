@@ -86,6 +86,7 @@ struct WorkFile {
   TextBuffer folded;  // the prepared text of each line that has its own, terminated, one after another
   RunVector<WorkLine> lines;
   bool lineOpen = false;  // the last line lacks its line end
+  std::size_t nameLines = 0;  // lines that start with a name: pass 1 enters at most so many labels
 };
 
 // The room StartWorkFile reserves for a source of `bytes` bytes, in bytes,

@@ -76,9 +76,9 @@ void PlaceInIndex(std::vector<uint64_t>& slots, uint64_t slot) {
 
 // Makes the index at least twice as large as the table: the slots move to
 // their places in the larger index by the hash bits they keep.
-void GrowIndex(SymbolTable& table) {
+void GrowIndex(SymbolTable& table, std::size_t entries) {
   std::size_t want = table.hashSlots.empty() ? 64 : table.hashSlots.size();
-  while (want < table.entries.size() * 2 + 2) want *= 2;
+  while (want < entries * 2 + 2) want *= 2;
   if (want == table.hashSlots.size()) return;
   std::vector<uint64_t> slots(want, 0);
   for (uint64_t slot : table.hashSlots)
@@ -183,11 +183,16 @@ void ResetSymbols(SymbolTable& table, int32_t capacity) {
   table.listingOrder.clear();
   table.referenceList.clear();
   table.hashSlots.clear();
-  GrowIndex(table);
+  GrowIndex(table, 0);
   // Room for the entries the table may take, up to a bound: the memory is
   // touched only as entries are entered, and no entry moves as they are.
   constexpr int32_t kReservedEntries = 1 << 17;
   table.entries.reserve(static_cast<std::size_t>(std::max(0, std::min(capacity, kReservedEntries))));
+}
+
+void ExpectSymbols(SymbolTable& table, std::size_t names) {
+  const std::size_t room = static_cast<std::size_t>(std::max(0, table.capacity));
+  GrowIndex(table, std::min(names, room));
 }
 
 DefineResult DefineSymbol(SymbolTable& table, const char* text, int32_t sourceLine) {
@@ -209,7 +214,7 @@ DefineResult DefineSymbol(SymbolTable& table, const char* text, int32_t sourceLi
   entry.nameLength = static_cast<uint8_t>(length);
   entry.sourceLine = sourceLine;
   entry.id = id;
-  GrowIndex(table);
+  GrowIndex(table, table.entries.size());
   PlaceInIndex(table.hashSlots, Slot(static_cast<int32_t>(table.entries.size() - 1), hash));
   return {truncated ? ERR_LABEL_TRUNCATED : ERR_NONE, -1};
 }

@@ -74,6 +74,9 @@ struct DefineResult {
 
 // Makes every entry free and sizes the table for `capacity` entries.
 void ResetSymbols(SymbolTable& table, int32_t capacity);
+// Makes the index large enough for `names` names (at most the capacity), so
+// that it need not grow as they are entered.
+void ExpectSymbols(SymbolTable& table, std::size_t names);
 // Enters the label at the start of `text` (pass 1).
 [[nodiscard]] DefineResult DefineSymbol(SymbolTable& table, const char* text, int32_t sourceLine);
 // The index of the entry named by the start of `text`, or -1. No side effects.
