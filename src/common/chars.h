@@ -48,6 +48,24 @@ inline bool IsLetter(char c) { return HasClass(c, CC_LETTER); }
 inline bool IsDigit(char c) { return HasClass(c, CC_DIGIT); }
 inline bool IsHexDigit(char c) { return HasClass(c, CC_HEX_DIGIT); }
 inline bool IsNameStart(char c) { return HasClass(c, CC_NAME_START); }
+
+// The value of each hexadecimal digit, 16 for every other byte: a number is
+// read a digit at a time without asking which kind of digit it is.
+struct HexValueTable {
+  uint8_t value[256];
+};
+constexpr HexValueTable MakeHexValueTable() {
+  HexValueTable t{};
+  for (int c = 0; c < 256; ++c) {
+    t.value[c] = c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
+                 : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                 : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
+                                        : uint8_t{16};
+  }
+  return t;
+}
+inline constexpr HexValueTable kHexValues = MakeHexValueTable();
+inline unsigned HexValue(char c) { return kHexValues.value[static_cast<unsigned char>(c)]; }
 inline bool IsNameChar(char c) { return HasClass(c, CC_NAME_CHAR); }
 
 // Upper-cases every letter outside quoted stretches, in place, up to the terminator.

@@ -152,13 +152,8 @@ LiteralResult LiteralValue(const Evaluation& e, const char* text, int32_t* value
   uint32_t v = 0;
   if (*p == '$') {
     ++p;
-    if (!IsHexDigit(*p)) return LIT_MALFORMED;
-    while (IsHexDigit(*p)) {
-      char c = *p++;
-      unsigned d = IsDigit(c) ? static_cast<unsigned>(c - '0')
-                              : static_cast<unsigned>((c | 0x20) - 'a' + 10);
-      v = (v << 4) | d;
-    }
+    if (HexValue(*p) > 15) return LIT_MALFORMED;
+    for (unsigned d; (d = HexValue(*p)) <= 15; ++p) v = (v << 4) | d;
   } else if (*p == '%') {
     ++p;
     while (*p == '0') ++p;

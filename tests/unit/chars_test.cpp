@@ -85,6 +85,15 @@ TEST(CharClasses, NamesAndBlanks) {
   EXPECT_EQ(SkipBlanks(text + 6), text + 7);
   const char* blanks = " \t ";
   EXPECT_EQ(*SkipBlanks(blanks), '\0');
+  // A digit's value for exactly the hexadecimal digits, of either case.
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    const std::string digit(1, ch);
+    EXPECT_EQ(HexValue(ch) <= 15, IsHexDigit(ch)) << c;
+    if (IsHexDigit(ch)) {
+      EXPECT_EQ(HexValue(ch), std::stoul(digit, nullptr, 16)) << c;
+    }
+  }
 }
 
 TEST(CountCommas, QuotesAndComments) {
