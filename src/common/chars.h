@@ -48,6 +48,7 @@ inline bool IsLetter(char c) { return HasClass(c, CC_LETTER); }
 inline bool IsDigit(char c) { return HasClass(c, CC_DIGIT); }
 inline bool IsHexDigit(char c) { return HasClass(c, CC_HEX_DIGIT); }
 inline bool IsNameStart(char c) { return HasClass(c, CC_NAME_START); }
+inline bool IsNameChar(char c) { return HasClass(c, CC_NAME_CHAR); }
 
 // The value of each hexadecimal digit, 16 for every other byte: a number is
 // read a digit at a time without asking which kind of digit it is.
@@ -66,7 +67,6 @@ constexpr HexValueTable MakeHexValueTable() {
 }
 inline constexpr HexValueTable kHexValues = MakeHexValueTable();
 inline unsigned HexValue(char c) { return kHexValues.value[static_cast<unsigned char>(c)]; }
-inline bool IsNameChar(char c) { return HasClass(c, CC_NAME_CHAR); }
 
 // Upper-cases every letter outside quoted stretches, in place, up to the terminator.
 void FoldToUpper(char* text);

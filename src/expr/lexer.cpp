@@ -37,8 +37,6 @@ int WriteDecimal(char* out, unsigned value) {
   return written;
 }
 
-}  // namespace
-
 constexpr bool KeywordsStartWithin(const char* letters) {
   for (const char* word : KeywordTable) {
     bool found = false;
@@ -48,6 +46,8 @@ constexpr bool KeywordsStartWithin(const char* letters) {
   return true;
 }
 static_assert(KeywordsStartWithin("AEGLNOSX"), "KeywordOf's first-letter filter must admit every keyword");
+
+}  // namespace
 
 int KeywordOf(const char* name, std::size_t length) {
   if (length < 2 || length > 4) return -1;

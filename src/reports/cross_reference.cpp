@@ -80,8 +80,8 @@ void WriteCrossReference(SharedState& state, ListingPages& pages, SymbolTable& s
   const SymbolTable& table = symbols;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const std::size_t index = static_cast<std::size_t>(order[k]);
-    if (static_cast<int64_t>(k) >= table.capacity || index >= table.entries.size() || table.entries[index].name[0] == '\0')
-      break;
+    if (static_cast<int64_t>(k) >= table.capacity || index >= table.entries.size()) break;
+    if (table.entries[index].name[0] == '\0') break;
     WriteSymbolRow(state, pages, table, out, static_cast<int32_t>(k), static_cast<int32_t>(index));
   }
 

@@ -46,10 +46,11 @@ inline void WriteLineTag(char* tag, int level, int32_t number) {
 // quotes, and cut at the comment, the first ';' after the first character
 // (a ';' in the first column stays: the line is then empty). The text read
 // is the `length` characters at `from`; the prepared text is written to
-// `text` (which may be `from` itself), where a terminator must follow them. True when the
-// prepared text may hold a directive word: some '.' stands in it (a line that
-// is a comment from its first column never does). *changed tells whether the
-// prepared text differs from the text given (a letter folded, a comment cut).
+// `text` (which may be `from` itself), where a terminator must follow them.
+// True when the prepared text may hold a directive word: some '.' stands in
+// it (a line that is a comment from its first column never does). *changed
+// tells whether the prepared text differs from the text given (a letter
+// folded, a comment cut).
 bool PrepareLineText(const char* from, char* text, std::size_t length, bool* changed);
 
 // One line of the work file.
