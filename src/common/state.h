@@ -130,6 +130,7 @@ inline void AppendCodeByte(SharedState& state, uint8_t byte) {
 }
 // Appends `count` bytes to the LineCodeBuffer (the location counter is not touched).
 inline void AppendCodeBytes(SharedState& state, const uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;  // `bytes` may then be no address at all (an empty store's)
   const std::size_t length = static_cast<std::size_t>(state.lineCodeLength);
   if (state.lineCode.size() < length + count) state.lineCode.resize(std::max(length + count, 2 * state.lineCode.size()));
   std::memcpy(state.lineCode.data() + length, bytes, count);

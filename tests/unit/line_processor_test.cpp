@@ -239,6 +239,7 @@ TEST(LineProcessor, ListsThatReadNoNameKeepTheirBytes) {
       {" .BYTE 1,$FF,'A',%101\n", true, {0x01, 0xFF, 0x41, 0x05}},
       {" .WORD $1234,2\n", true, {0x34, 0x12, 0x02, 0x00}},
       {" .STRX \"AB\"\n", true, {0x41, 0xC2}},
+      {" .STR \"\"\n", true, {}},  // no bytes to keep, none stored yet
       {" .BYTE 1,START\n", false, {0x01, 0x00}},
       {" .WORD TARGET\n", false, {0xF0, 0x0F}},
   };
