@@ -22,9 +22,11 @@ TEST(FoldToUpper, KeepsQuotedStretches) {
 }
 
 // FoldToSemicolon works eight characters at a time where it can: in place
-// or written to another place, it must give what the plain way gives (the first ';' found by memchr, FoldToUpper
-// up to it, whether a '.' stands before it, and whether a letter changed) on texts of every length with quotes, NULs, ';', letters of both
-// cases and bytes above 127 anywhere, including across word boundaries.
+// or written to another place, it must give what the plain way gives (the
+// first ';' found by memchr, FoldToUpper up to it, whether a '.' stands
+// before it, and whether a letter changed) on texts of every length with
+// quotes, NULs, ';', letters of both cases and bytes above 127 anywhere,
+// including across word boundaries.
 TEST(FoldToSemicolon, AgreesWithFoldingUpToTheFirstSemicolon) {
   const char alphabet[] = {'a', 'z', 'A', 'Z', 'm', '`', '{', '@', '[', ' ', '\t', '0', ',', '.', '\'', '"',
                            ';', '\0', '\n', static_cast<char>(0xE1), static_cast<char>(0xFA), static_cast<char>(0x80)};

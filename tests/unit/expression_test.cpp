@@ -230,11 +230,13 @@ TEST(Expression, LabelAtStartAgreesWithTheEvaluation) {
     const char* text;
     bool alone;
   } cases[] = {
-      {"TEN .EQU 5", true},  {"TEN", true},          {"TEN\n", true},         {"TEN ; note", true},
-      {"TEN,X", true},       {"MINUS\t.BYTE 1", true}, {"AND: .EQU 1", true},  {"TEN+1 .EQU 2", false},
-      {"TEN *= $1000", false}, {"TEN (3)", false},    {"TEN $10", false},      {"TEN 'A'", false},
-      {"TEN %1", false},     {"TEN AND 3", false},    {"TEN-", false},         {"OR .EQU 3", false},
-      {"NOT .EQU 3", false}, {"NONE", false},
+      // The name, then the end of the operand or a character no expression takes.
+      {"TEN .EQU 5", true}, {"TEN", true}, {"TEN\n", true}, {"TEN ; note", true}, {"TEN,X", true},
+      {"MINUS\t.BYTE 1", true}, {"AND: .EQU 1", true},
+      // Operators, operands and keywords, which the evaluation reads its own way.
+      {"TEN+1 .EQU 2", false}, {"TEN *= $1000", false}, {"TEN (3)", false}, {"TEN $10", false},
+      {"TEN 'A'", false}, {"TEN %1", false}, {"TEN AND 3", false}, {"TEN-", false},
+      {"OR .EQU 3", false}, {"NOT .EQU 3", false}, {"NONE", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
