@@ -259,6 +259,8 @@ bool LineChangedAnEarlyValue(AssemblyState& state, const PassLine& passLine, con
   if (line.anonymousLabel && anonymous) return true;
   if (line.labelId < 0 && !IsEquLine(line)) return false;
   if (state.shared.currentLabel < 0 || !SymbolChangedAfterEarlyRead(state.symbols, state.shared.currentLabel)) return false;
+  // No line after the one that ends the program is run: none sets the label again.
+  if ((state.shared.lineFlags & LF_END_SEEN) != 0) return true;
   return LastSettingLine(state, work, next);
 }
 

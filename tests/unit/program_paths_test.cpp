@@ -229,4 +229,24 @@ TEST(ProgramPaths, TrailingDigitsCountWhereTheyAreRead) {
   }
 }
 
+// A label on the line that ends the program gets its last value there: an
+// .EQU after the end, which no pass runs, does not set it again. Read early
+// by the line before (through FT) and changed, it is an error on its own
+// line, kept or read afresh.
+TEST(ProgramPaths, NoLineAfterTheEndSetsALabelAgain) {
+  const std::string program =
+      "        .ORG $1000\n        LDX FT\nNEXT    NOP\nFT      .EQU TG\nTG      .END\n        .EQU $1234\n";
+  const std::vector<std::string> args = {"prog.orv"};
+  TempDir kept("orvik-kept-");
+  TempDir afresh("orvik-afresh-");
+  WriteFile(kept.File("prog.orv"), program);
+  WriteFile(afresh.File("prog.orv"), program);
+  const OrvikRun a = RunOrvikIn(kept.path, args);
+  const OrvikRun b = RunOrvikIn(afresh.path, args, std::string(), kTestEpoch, true);
+  EXPECT_EQ(a.status, 1) << a.console;
+  EXPECT_NE(a.console.find("ERROR! Value changed after pass 3 in line 5 of file prog.orv"), std::string::npos) << a.console;
+  EXPECT_EQ(b.status, a.status);
+  EXPECT_EQ(b.console, a.console);
+}
+
 }  // namespace
