@@ -205,6 +205,19 @@ TEST(ProgramPaths, KeptAndAfreshGiveTheSameRun) {
   EXPECT_GT(outcomes[2], 30);
 }
 
+// One source, prog.orv, run kept and read afresh, each in a folder of its own.
+struct BothRuns {
+  OrvikRun kept;
+  OrvikRun afresh;
+};
+BothRuns RunBothWays(const std::string& program, const std::vector<std::string>& args) {
+  TempDir kept("orvik-kept-");
+  TempDir afresh("orvik-afresh-");
+  WriteFile(kept.File("prog.orv"), program);
+  WriteFile(afresh.File("prog.orv"), program);
+  return {RunOrvikIn(kept.path, args), RunOrvikIn(afresh.path, args, std::string(), kTestEpoch, true)};
+}
+
 // The trailing rule holds for what an evaluation reads: a binary number with
 // digits above 1 in text that no expression reads (after an .ORG operand,
 // which the rule does not look past) is no finding, kept or read afresh;
@@ -216,13 +229,9 @@ TEST(ProgramPaths, TrailingDigitsCountWhereTheyAreRead) {
   } cases[] = {{"        .ORG $0300  LDA %1234\n", 0}, {"        .ORG $0300\n        LDA %1234\n", 1}};
   for (const auto& c : cases) {
     const std::string program = std::string(c.line) + "        NOP\n        .END\n";
-    const std::vector<std::string> args = {"--strict=trailing", "prog.orv"};
-    TempDir kept("orvik-kept-");
-    TempDir afresh("orvik-afresh-");
-    WriteFile(kept.File("prog.orv"), program);
-    WriteFile(afresh.File("prog.orv"), program);
-    const OrvikRun a = RunOrvikIn(kept.path, args);
-    const OrvikRun b = RunOrvikIn(afresh.path, args, std::string(), kTestEpoch, true);
+    const BothRuns runs = RunBothWays(program, {"--strict=trailing", "prog.orv"});
+    const OrvikRun& a = runs.kept;
+    const OrvikRun& b = runs.afresh;
     EXPECT_EQ(a.status, c.status) << c.line << a.console;
     EXPECT_EQ(a.status, b.status) << c.line;
     EXPECT_EQ(a.console, b.console) << c.line;
@@ -236,13 +245,9 @@ TEST(ProgramPaths, TrailingDigitsCountWhereTheyAreRead) {
 TEST(ProgramPaths, NoLineAfterTheEndSetsALabelAgain) {
   const std::string program =
       "        .ORG $1000\n        LDX FT\nNEXT    NOP\nFT      .EQU TG\nTG      .END\n        .EQU $1234\n";
-  const std::vector<std::string> args = {"prog.orv"};
-  TempDir kept("orvik-kept-");
-  TempDir afresh("orvik-afresh-");
-  WriteFile(kept.File("prog.orv"), program);
-  WriteFile(afresh.File("prog.orv"), program);
-  const OrvikRun a = RunOrvikIn(kept.path, args);
-  const OrvikRun b = RunOrvikIn(afresh.path, args, std::string(), kTestEpoch, true);
+  const BothRuns runs = RunBothWays(program, {"prog.orv"});
+  const OrvikRun& a = runs.kept;
+  const OrvikRun& b = runs.afresh;
   EXPECT_EQ(a.status, 1) << a.console;
   EXPECT_NE(a.console.find("ERROR! Value changed after pass 3 in line 5 of file prog.orv"), std::string::npos) << a.console;
   EXPECT_EQ(b.status, a.status);
