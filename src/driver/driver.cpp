@@ -262,7 +262,7 @@ bool RunAddressPass(AssemblyState& state, const WorkFile& work, int pass, int32_
 }
 
 // Pass 2, then what follows it: the END and ORG warnings, the symbols
-// counted and sorted, their reference slots, the title completed.
+// counted and their listing order chosen, their reference slots, the title completed.
 bool RunPass2(AssemblyState& state, const WorkFile& work) {
   int32_t warningsBefore = 0;
   if (!RunAddressPass(state, work, 2, &warningsBefore)) return false;

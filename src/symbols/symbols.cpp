@@ -207,13 +207,11 @@ DefineResult DefineSymbol(SymbolTable& table, const char* text, int32_t sourceLi
   if (length == 0) return {ERR_DUPLICATE_LABEL, static_cast<int32_t>(table.entries.size())};
   // Made where it is kept: an entry made aside and copied whole would be
   // read back while its name was still being stored.
-  const int32_t id = static_cast<int32_t>(table.entries.size());
   table.entries.emplace_back();
   SymbolEntry& entry = table.entries.back();
   std::memcpy(entry.name, name, static_cast<std::size_t>(length) + 1);
   entry.nameLength = static_cast<uint8_t>(length);
   entry.sourceLine = sourceLine;
-  entry.id = id;
   GrowIndex(table, table.entries.size());
   PlaceInIndex(table.hashSlots, Slot(static_cast<int32_t>(table.entries.size() - 1), hash));
   return {truncated ? ERR_LABEL_TRUNCATED : ERR_NONE, -1};
@@ -234,8 +232,8 @@ int32_t LookUpSymbol(SymbolTable& table, const SharedState& state, const char* t
   return index;
 }
 
-int32_t SymbolIdAt(const SymbolTable& table, int32_t index) {
-  return table.entries[static_cast<std::size_t>(index)].id;
+int32_t SymbolIdAt(const SymbolTable&, int32_t index) {
+  return index;
 }
 
 int32_t SymbolIndexOfId(const SymbolTable&, int32_t id) {

@@ -23,7 +23,6 @@ struct SymbolEntry {
   int32_t listingLine = 0;  // listing line of the defining line, set in pass 4
   uint32_t refSlot = 0;     // pass 2: references counted; later: first ReferenceList slot
   uint32_t refFilled = 0;   // pass 4: leading slots of the range already filled
-  int32_t id = 0;           // the order of definition; stays when the table is sorted
   uint16_t pass3Value = 0;  // pass 4: the value pass 3 left, kept when the label is first set
   uint8_t marks = 0;        // SYMBOL_ bits
 };
