@@ -171,13 +171,6 @@ std::size_t OperandOffset(const DecodedLine& line, const char* text) {
   }
 }
 
-bool IsKeyword(const char* name, std::size_t length) {
-  for (const char* word : KeywordTable) {
-    if (std::strlen(word) == length && std::strncmp(word, name, length) == 0) return true;
-  }
-  return false;
-}
-
 // The first name from `p` on that is no symbol, an expression's keyword nor an
 // index register after a comma; nullptr when there is none.
 const char* FirstUnknownName(const AssemblyState& state, const char* p, std::size_t* length) {
@@ -210,7 +203,7 @@ const char* FirstUnknownName(const AssemblyState& state, const char* p, std::siz
       const char* end = SkipName(p);
       const std::size_t n = static_cast<std::size_t>(end - p);
       const bool indexRegister = *previous == ',' && n == 1 && (*p == 'X' || *p == 'Y');
-      if (!indexRegister && !IsKeyword(p, n) && FindSymbol(state.symbols, p) < 0) {
+      if (!indexRegister && KeywordOf(p, n) < 0 && FindSymbol(state.symbols, p) < 0) {
         *length = n > 1 && p[n - 1] == ':' ? n - 1 : n;
         return p;
       }
