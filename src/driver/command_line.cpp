@@ -43,8 +43,6 @@ constexpr ValueOptionName kValueOptions[] = {
     {"labels", '\0'},      {"map", '\0'},   {"map-svg", '\0'},   {"prg", '\0'},
 };
 
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
 // A number in one of the dialect's literal forms, the whole text: $hex,
 // %binary (a 1 after any leading zeros), decimal, or a character between
 // single quotes.
@@ -52,8 +50,8 @@ bool ReadLiteral(const char* text, int32_t* value) {
   uint32_t v = 0;
   const char* p = text;
   if (*p == '$') {
-    if (!IsHexDigit(*++p)) return false;
-    for (; IsHexDigit(*p); ++p) v = v * 16 + static_cast<uint32_t>(IsDigit(*p) ? *p - '0' : (*p & ~0x20) - 'A' + 10);
+    if (HexValue(*++p) > 15) return false;
+    for (unsigned d; (d = HexValue(*p)) <= 15; ++p) v = v * 16 + d;
   } else if (*p == '%') {
     while (*++p == '0') {
     }
